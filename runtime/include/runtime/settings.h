@@ -1,0 +1,77 @@
+// Installation settings: where the installation lives, what the DOS drive
+// letters stand for, where programs, help and options files are looked for,
+// how reports reach the printer, the access password of the customization
+// program and the terminal's timing. One plain-text file of "key = value"
+// lines (README.md, "Settings"); every key has a default, so a machine without
+// the file works.
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zano {
+
+// Where the settings file is looked for unless kSettingsEnv names another.
+inline constexpr const char* kSettingsDefaultPath = "/etc/zano/zano.conf";
+inline constexpr const char* kSettingsEnv = "ZANO_SETTINGS";
+
+struct Settings {
+  // What "C:\ZANODIR" stands for. Default: the directory of the running program.
+  std::string install_dir;
+  // Drive letter ('A'..'Z') -> host directory. "C:\ZANODIR" is install_dir
+  // whatever drive C says. Default: C is "/", the other letters are unset.
+  std::map<char, std::string> drives;
+  // Where bare program names are looked for first. Default: install_dir.
+  std::string program_dir;
+  // Whether a bare program name may be found in the data directory (after the
+  // program directory and PATH). Default: no.
+  bool programs_in_data_dir = false;
+  // Directories searched for a help file or OPTIONS.CTL named without a
+  // directory (or not found where named). Relative entries resolve against
+  // the data directory. Default: the data directory, then install_dir.
+  std::vector<std::string> help_dirs;
+  std::vector<std::string> options_dirs;
+  // Command that gets one print job's raw bytes on its standard input.
+  // Split into words (quotes group, no shell).
+  std::string printer_command = "lp -o raw";
+  // When set, print jobs are appended to this file or device instead of
+  // going to printer_command.
+  std::string printer_file;
+  // Folder of the data directory where jobs the printer refused are kept.
+  std::string spool_dir = "SPOOL";
+  // crypt(3) hash of the customization program's access password.
+  // Default: the hash of "KWIP".
+  std::string access_password_hash;
+  // Milliseconds the terminal waits after Esc for the rest of a key sequence.
+  int esc_delay_ms = 50;
+  // File the terminal layer appends its trace to; empty = no trace.
+  std::string terminal_trace;
+};
+
+// The defaults with install_dir and program_dir filled from the running program.
+Settings default_settings();
+
+// Reads a settings file over *s. Unknown keys and bad values are skipped and
+// described in *problems (one text per line, with its line number); a missing
+// file is not a problem (returns true, *s unchanged). false when the file
+// exists but cannot be read.
+bool load_settings_file(const std::string& path, Settings* s, std::vector<std::string>* problems);
+// Parses settings text (the file's contents) over *s.
+void parse_settings(std::string_view text, Settings* s, std::vector<std::string>* problems);
+
+// $ZANO_SETTINGS when set and not empty, else kSettingsDefaultPath.
+std::string settings_path();
+
+// The process-wide settings: loaded from settings_path() at first use
+// (problems go to standard error), or what install_settings put in place.
+const Settings& settings();
+// Replaces the process-wide settings (tests, or a program that loaded them itself).
+void install_settings(Settings s);
+
+// True when the typed text (trailing blanks dropped) is the access password.
+bool access_password_matches(std::string_view typed);
+// A crypt(3) hash of the password, for the settings file; empty on failure.
+std::string access_password_hash_of(std::string_view password);
+
+}  // namespace zano

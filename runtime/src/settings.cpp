@@ -1,0 +1,251 @@
+#include "runtime/settings.h"
+
+#include <crypt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+namespace zano {
+namespace {
+
+// yescrypt hash of the access password the practices have always used.
+constexpr const char* kDefaultPasswordHash =
+    "$y$j9T$Zf6rSytIgLc2w..2dCwJZ1$/7PICjn/bMY7Ma/SAMfLoNE72NrO01l47tsD5Vn5R63";
+
+std::string trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+std::string program_directory() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string p(buf, static_cast<size_t>(n));
+  size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+std::vector<std::string> split_list(const std::string& v) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= v.size()) {
+    size_t colon = v.find(':', start);
+    if (colon == std::string::npos) colon = v.size();
+    std::string item = trim(std::string_view(v).substr(start, colon - start));
+    if (!item.empty()) out.push_back(item);
+    start = colon + 1;
+  }
+  return out;
+}
+
+std::optional<bool> parse_bool(const std::string& v) {
+  std::string l = lower(v);
+  if (l == "yes" || l == "true" || l == "on" || l == "1") return true;
+  if (l == "no" || l == "false" || l == "off" || l == "0") return false;
+  return std::nullopt;
+}
+
+std::optional<int> parse_int(const std::string& v, int lo, int hi) {
+  if (v.empty() || v.size() > 9) return std::nullopt;
+  int n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < lo || n > hi) return std::nullopt;
+  return n;
+}
+
+bool constant_time_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::mutex g_mu;
+std::unique_ptr<Settings> g_settings;
+
+}  // namespace
+
+Settings default_settings() {
+  Settings s;
+  s.install_dir = program_directory();
+  s.program_dir = s.install_dir;
+  s.drives['C'] = "/";
+  s.help_dirs = {".", s.install_dir};
+  s.options_dirs = {".", s.install_dir};
+  s.access_password_hash = kDefaultPasswordHash;
+  return s;
+}
+
+void parse_settings(std::string_view text, Settings* s, std::vector<std::string>* problems) {
+  auto problem = [&](int line, const std::string& what) {
+    if (problems) problems->push_back("line " + std::to_string(line) + ": " + what);
+  };
+  bool program_dir_set = false;
+  std::string old_install = s->install_dir;
+  int line_no = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string line = trim(text.substr(pos, nl - pos));
+    pos = nl + 1;
+    ++line_no;
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      problem(line_no, "no '=' in \"" + line + "\"");
+      continue;
+    }
+    std::string key = lower(trim(std::string_view(line).substr(0, eq)));
+    std::string value = trim(std::string_view(line).substr(eq + 1));
+    if (key == "install_dir") {
+      s->install_dir = value;
+    } else if (key.size() == 7 && key.compare(0, 6, "drive.") == 0 && key[6] >= 'a' &&
+               key[6] <= 'z') {
+      char letter = static_cast<char>(key[6] - 'a' + 'A');
+      if (value.empty()) {
+        s->drives.erase(letter);
+      } else {
+        s->drives[letter] = value;
+      }
+    } else if (key == "program_dir") {
+      s->program_dir = value;
+      program_dir_set = true;
+    } else if (key == "programs_in_data_dir") {
+      auto b = parse_bool(value);
+      if (b) {
+        s->programs_in_data_dir = *b;
+      } else {
+        problem(line_no, "programs_in_data_dir wants yes or no");
+      }
+    } else if (key == "help_path") {
+      s->help_dirs = split_list(value);
+    } else if (key == "options_path") {
+      s->options_dirs = split_list(value);
+    } else if (key == "printer_command") {
+      s->printer_command = value;
+    } else if (key == "printer_file") {
+      s->printer_file = value;
+    } else if (key == "spool_dir") {
+      if (value.empty()) {
+        problem(line_no, "spool_dir may not be empty");
+      } else {
+        s->spool_dir = value;
+      }
+    } else if (key == "access_password_hash") {
+      if (value.empty() || value[0] != '$') {
+        problem(line_no, "access_password_hash wants a crypt(3) hash");
+      } else {
+        s->access_password_hash = value;
+      }
+    } else if (key == "esc_delay_ms") {
+      auto n = parse_int(value, 0, 10000);
+      if (n) {
+        s->esc_delay_ms = *n;
+      } else {
+        problem(line_no, "esc_delay_ms wants a number from 0 to 10000");
+      }
+    } else if (key == "terminal_trace") {
+      s->terminal_trace = value;
+    } else {
+      problem(line_no, "unknown key \"" + key + "\"");
+    }
+  }
+  // Directories that followed the installation directory follow it still.
+  if (s->install_dir != old_install) {
+    if (!program_dir_set && s->program_dir == old_install) s->program_dir = s->install_dir;
+    for (auto* list : {&s->help_dirs, &s->options_dirs}) {
+      for (auto& d : *list) {
+        if (d == old_install) d = s->install_dir;
+      }
+    }
+  }
+}
+
+bool load_settings_file(const std::string& path, Settings* s, std::vector<std::string>* problems) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return true;
+    if (problems) problems->push_back(path + ": " + std::strerror(errno));
+    return false;
+  }
+  std::stringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) {
+    if (problems) problems->push_back(path + ": read error");
+    return false;
+  }
+  parse_settings(buf.str(), s, problems);
+  return true;
+}
+
+std::string settings_path() {
+  const char* env = std::getenv(kSettingsEnv);
+  if (env && *env) return env;
+  return kSettingsDefaultPath;
+}
+
+const Settings& settings() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (!g_settings) {
+    auto s = std::make_unique<Settings>(default_settings());
+    std::vector<std::string> problems;
+    std::string path = settings_path();
+    load_settings_file(path, s.get(), &problems);
+    for (const auto& p : problems) std::fprintf(stderr, "%s: %s\n", path.c_str(), p.c_str());
+    g_settings = std::move(s);
+  }
+  return *g_settings;
+}
+
+void install_settings(Settings s) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_settings = std::make_unique<Settings>(std::move(s));
+}
+
+bool access_password_matches(std::string_view typed) {
+  size_t n = typed.size();
+  while (n > 0 && typed[n - 1] == ' ') --n;
+  std::string pw(typed.substr(0, n));
+  std::string hash = settings().access_password_hash;
+  if (hash.empty()) return false;
+  auto data = std::make_unique<crypt_data>();
+  const char* out = crypt_r(pw.c_str(), hash.c_str(), data.get());
+  // A hash crypt(3) cannot read comes back starting with '*': never a match.
+  if (!out || out[0] == '*') return false;
+  return constant_time_equal(out, hash);
+}
+
+std::string access_password_hash_of(std::string_view password) {
+  std::string pw(password);
+  char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+  if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt)) return "";
+  auto data = std::make_unique<crypt_data>();
+  const char* out = crypt_r(pw.c_str(), salt, data.get());
+  if (!out || out[0] == '*') return "";
+  return out;
+}
+
+}  // namespace zano

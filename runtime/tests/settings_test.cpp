@@ -1,0 +1,108 @@
+#include "runtime/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "temp_dir_util.h"
+
+namespace zano {
+namespace {
+
+TEST(Settings, DefaultsWorkWithoutAFile) {
+  Settings s = default_settings();
+  EXPECT_FALSE(s.install_dir.empty());
+  EXPECT_EQ(s.program_dir, s.install_dir);
+  EXPECT_EQ(s.drives.at('C'), "/");
+  EXPECT_EQ(s.drives.count('A'), 0u);
+  EXPECT_EQ(s.printer_command, "lp -o raw");
+  EXPECT_TRUE(s.printer_file.empty());
+  EXPECT_EQ(s.spool_dir, "SPOOL");
+  EXPECT_FALSE(s.programs_in_data_dir);
+  ASSERT_EQ(s.help_dirs.size(), 2u);
+  EXPECT_EQ(s.help_dirs[0], ".");
+
+  testing::TempDir t;
+  std::vector<std::string> problems;
+  Settings before = s;
+  EXPECT_TRUE(load_settings_file(t / "none.conf", &s, &problems));
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.install_dir, before.install_dir);
+}
+
+TEST(Settings, EveryKeyIsRead) {
+  Settings s = default_settings();
+  std::vector<std::string> problems;
+  parse_settings(
+      "# installation\n"
+      "install_dir = /opt/zano\n"
+      "drive.a = /media/floppy\r\n"
+      "DRIVE.C =\n"
+      "help_path = /opt/zano/help : . \n"
+      "options_path = /etc/zano\n"
+      "programs_in_data_dir = yes\n"
+      "printer_command = lp -d office -o raw\n"
+      "printer_file = /dev/usb/lp0\n"
+      "spool_dir = PRNJOBS\n"
+      "access_password_hash = $y$j9T$abc$def\n"
+      "esc_delay_ms = 120\n"
+      "terminal_trace = /tmp/trace.log\n",
+      &s, &problems);
+  EXPECT_TRUE(problems.empty()) << problems[0];
+  EXPECT_EQ(s.install_dir, "/opt/zano");
+  EXPECT_EQ(s.program_dir, "/opt/zano");  // follows the installation
+  EXPECT_EQ(s.drives.at('A'), "/media/floppy");
+  EXPECT_EQ(s.drives.count('C'), 0u);
+  EXPECT_EQ(s.help_dirs, (std::vector<std::string>{"/opt/zano/help", "."}));
+  EXPECT_EQ(s.options_dirs, (std::vector<std::string>{"/etc/zano"}));
+  EXPECT_TRUE(s.programs_in_data_dir);
+  EXPECT_EQ(s.printer_command, "lp -d office -o raw");
+  EXPECT_EQ(s.printer_file, "/dev/usb/lp0");
+  EXPECT_EQ(s.spool_dir, "PRNJOBS");
+  EXPECT_EQ(s.access_password_hash, "$y$j9T$abc$def");
+  EXPECT_EQ(s.esc_delay_ms, 120);
+  EXPECT_EQ(s.terminal_trace, "/tmp/trace.log");
+}
+
+TEST(Settings, BadLinesAreReportedAndSkipped) {
+  Settings s = default_settings();
+  std::vector<std::string> problems;
+  parse_settings("colour = blue\nesc_delay_ms = soon\nprograms_in_data_dir = maybe\n"
+                 "just words\nspool_dir =\naccess_password_hash = KWIP\n",
+                 &s, &problems);
+  ASSERT_EQ(problems.size(), 6u);
+  EXPECT_EQ(problems[0].rfind("line 1:", 0), 0u);
+  EXPECT_EQ(s.esc_delay_ms, 50);
+  EXPECT_EQ(s.spool_dir, "SPOOL");
+  EXPECT_FALSE(s.programs_in_data_dir);
+  EXPECT_EQ(s.access_password_hash, default_settings().access_password_hash);
+}
+
+TEST(Settings, FileNamedByTheEnvironment) {
+  testing::TempDir t;
+  ::setenv(kSettingsEnv, (t / "z.conf").c_str(), 1);
+  EXPECT_EQ(settings_path(), t / "z.conf");
+  ::unsetenv(kSettingsEnv);
+  EXPECT_EQ(settings_path(), kSettingsDefaultPath);
+}
+
+TEST(Settings, AccessPasswordIsCheckedAgainstItsHash) {
+  install_settings(default_settings());
+  EXPECT_TRUE(access_password_matches("KWIP"));
+  EXPECT_TRUE(access_password_matches("KWIP      "));  // a 10-character entry field
+  EXPECT_FALSE(access_password_matches("kwip"));
+  EXPECT_FALSE(access_password_matches(""));
+  EXPECT_FALSE(access_password_matches("KWIPX"));
+
+  Settings s = default_settings();
+  s.access_password_hash = access_password_hash_of("Ped1atr");
+  ASSERT_FALSE(s.access_password_hash.empty());
+  EXPECT_EQ(s.access_password_hash.find("Ped1atr"), std::string::npos);
+  install_settings(s);
+  EXPECT_TRUE(access_password_matches("Ped1atr"));
+  EXPECT_FALSE(access_password_matches("KWIP"));
+  install_settings(default_settings());
+}
+
+}  // namespace
+}  // namespace zano
