@@ -1,15 +1,9 @@
 #include "datafile/options.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "datafile/bytes.h"
-#include "datafile/collate.h"
+#include "datafile/fileio.h"
 
 namespace zano {
 namespace {
@@ -38,43 +32,22 @@ OptionsBlock& global_block() {
   return block;
 }
 
-bool is_regular_file(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
+// The candidates of the search in order: the name as given when it has a
+// directory part, then the bare name in each search directory.
+std::vector<std::string> candidates(std::string_view name,
+                                    const std::vector<std::string>& search_dirs) {
+  std::vector<std::string> out;
+  size_t cut = name.find_last_of("\\/");
+  std::string_view bare = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  if (bare.empty() || bare == "." || bare == "..") return out;
+  if (cut != std::string_view::npos) out.emplace_back(name);
+  for (const std::string& dir : search_dirs) {
+    std::string p = dir.empty() ? std::string(".") : dir;
+    if (p.back() != '/' && p.back() != '\\') p += '/';
+    p += bare;
+    out.push_back(std::move(p));
   }
-  return true;
-}
-
-std::optional<std::string> find_in_dir(const std::string& dir, std::string_view bare) {
-  std::string base = dir.empty() ? std::string(".") : dir;
-  std::string exact = base;
-  if (exact.back() != '/') exact += '/';
-  std::string prefix = exact;
-  exact += bare;
-  if (is_regular_file(exact)) return exact;
-  DIR* d = ::opendir(base.c_str());
-  if (d == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  while (dirent* e = ::readdir(d)) {
-    if (same_ignoring_case(e->d_name, bare)) {
-      std::string candidate = prefix + e->d_name;
-      if (is_regular_file(candidate)) {
-        found = candidate;
-        break;
-      }
-    }
-  }
-  ::closedir(d);
-  return found;
+  return out;
 }
 
 }  // namespace
@@ -167,37 +140,41 @@ void options_install(const OptionsBlock& block) { global_block() = block; }
 
 std::optional<std::string> file_find_along_search(std::string_view name,
                                                   const std::vector<std::string>& search_dirs) {
-  size_t cut = name.find_last_of("\\/");
-  std::string_view bare = cut == std::string_view::npos ? name : name.substr(cut + 1);
-  if (bare.empty() || bare == "." || bare == "..") return std::nullopt;
-  if (cut != std::string_view::npos) {
-    std::string given(name);
-    if (is_regular_file(given)) return given;
-  }
-  for (const std::string& dir : search_dirs) {
-    if (auto found = find_in_dir(dir, bare)) return found;
+  for (const std::string& c : candidates(name, search_dirs)) {
+    // The layer finds a name in other letter case; report the name as it is.
+    if (file_is_regular(c)) return file_resolve_name(c);
   }
   return std::nullopt;
 }
 
+FileHandle file_open_along_path(std::string_view name, int mode,
+                                const std::vector<std::string>& search_dirs, std::string* found) {
+  if (found != nullptr) found->clear();
+  for (const std::string& c : candidates(name, search_dirs)) {
+    if (!file_is_regular(c)) continue;
+    FileHandle h = file_open(c, mode);
+    if (h == kNoFile) continue;
+    if (found != nullptr) *found = file_resolve_name(c);
+    return h;
+  }
+  return kNoFile;
+}
+
 bool options_file_read(const std::vector<std::string>& search_dirs) {
-  auto path = file_find_along_search(kOptionsFileName, search_dirs);
-  if (!path) return false;
-  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  FileHandle h = file_open_along_path(kOptionsFileName, kOpenRead, search_dirs, nullptr);
+  if (h == kNoFile) return false;
   uint8_t buf[4 + OptionsBlock::kSize];
   size_t got = 0;
   while (got < sizeof buf) {
-    ssize_t n = ::read(fd, buf + got, sizeof buf - got);
-    if (n < 0 && errno == EINTR) continue;
+    long n = file_read(h, buf + got, sizeof buf - got);
     if (n < 0) {  // a failed read applies nothing
-      ::close(fd);
+      file_close(h);
       return false;
     }
     if (n == 0) break;
     got += size_t(n);
   }
-  ::close(fd);
+  file_close(h);
   OptionsBlock block = options();
   if (!options_parse(buf, got, block)) return false;
   options_install(block);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +218,41 @@ TEST_F(OptionsFile, FindAlongSearch) {
   EXPECT_EQ(file_find_along_search("OTHER.HLP", dirs()), std::nullopt);
   EXPECT_EQ(file_find_along_search("", dirs()), std::nullopt);
   EXPECT_EQ(file_find_along_search("sub/", dirs()), std::nullopt);
+}
+
+TEST_F(OptionsFile, OpenAlongPathGivesHandleAndPath) {
+  write(install_ / "zanomain.hlp", {7, 8});
+  std::string found = "stale";
+  FileHandle h = file_open_along_path("ZANOMAIN.HLP", kOpenRead, dirs(), &found);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(found, (install_ / "zanomain.hlp").string());
+  uint8_t b[4];
+  EXPECT_EQ(file_read(h, b, 4), 2);
+  EXPECT_EQ(file_close(h), 0);
+  EXPECT_EQ(file_open_along_path("NONE.HLP", kOpenRead, dirs(), &found), kNoFile);
+  EXPECT_EQ(found, "");
+}
+
+TEST_F(OptionsFile, ShortReadsAreJoinedAndFailedReadsApplyNothing) {
+  std::string body = text_at(OptionsBlock(), 0, 1359);
+  body.replace(1353, 3, std::string("am\0", 3));
+  write(data_ / "OPTIONS.CTL", options_file(body));
+  {
+    FaultFileIo io(posix_file_io());
+    ScopedFileIo use(io);
+    io.fail_at(FileOp::kRead, 2, EIO);
+    io.short_at(FileOp::kRead, 1, 100);
+    EXPECT_FALSE(options_file_read(dirs()));
+    EXPECT_EQ(options().am_word(), "AM");
+  }
+  {
+    FaultFileIo io(posix_file_io());
+    ScopedFileIo use(io);
+    io.short_at(FileOp::kRead, 1, 3);
+    io.short_at(FileOp::kRead, 2, 500);
+    EXPECT_TRUE(options_file_read(dirs()));
+    EXPECT_EQ(options().am_word(), "am");
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/fileio.h"
+
 namespace zano {
 
 // One 1,359-byte block laid out exactly as OPTIONS.CTL overlays it. Every text
@@ -98,15 +100,21 @@ bool options_parse(const uint8_t* data, size_t size, OptionsBlock& block);
 const OptionsBlock& options();
 void options_install(const OptionsBlock& block);
 
-// The path of the first existing regular file called `name` along the search:
-// when `name` has a directory part ("\" or "/"), the name as given; then the
-// bare file name in each of `search_dirs` in order (the data directory first,
-// then the installation's directories). Within a directory the exact name is
-// preferred and otherwise a name that differs only in letter case is taken,
-// so files copied from DOS media in lower case are found. Never looks along
-// the shell's PATH. Empty when nothing is found.
+// The search for OPTIONS.CTL and help files: when `name` has a directory
+// part ("\" or "/"), the name as given; then the bare file name in each of
+// `search_dirs` in order (the caller's: the data directory first, then the
+// installation's directories). Names are found whatever their letter case, so
+// files copied from DOS media in lower case are found. Never looks along the
+// shell's PATH.
+//
+// The path of the first regular file along the search, or nothing.
 std::optional<std::string> file_find_along_search(std::string_view name,
                                                   const std::vector<std::string>& search_dirs);
+// Opens the first regular file along the search that opens with `mode`
+// (file_open of fileio.h) and writes its path into *found (may be null).
+// kNoFile and an empty *found when every try fails.
+FileHandle file_open_along_path(std::string_view name, int mode,
+                                const std::vector<std::string>& search_dirs, std::string* found);
 
 // Start-up: finds OPTIONS.CTL along the search and, when it holds the
 // signature, lays it over the process-wide block. Returns true when a file
