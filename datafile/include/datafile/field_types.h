@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "datafile/packed_decimal.h"
 
 namespace zano {
+
+struct CompiledPicture;  // datafile/picture.h
 
 // Low 4 bits of a field descriptor's type byte. Stored forms (little-endian):
 //   LONG     int32, blank: zero bytes          REAL     IEEE double, blank: +0.0
@@ -76,5 +79,39 @@ constexpr uint32_t swap32(uint32_t v) {
 // `buffer`, continued from `start` (0 for a new CRC). Over "123456789" from 0 it
 // is 0xBB3D; over no bytes it returns `start`.
 uint16_t crc16_update(uint16_t start, size_t length, const uint8_t* buffer);
+
+// What a value conversion needs to know of one field.
+struct FieldShape {
+  uint8_t type = 0;       // the descriptor's type byte (low 4 bits: FieldType)
+  uint16_t length = 0;    // bytes of one element
+  uint8_t digits = 0;     // DECIMAL: digits before the point
+  uint8_t decimals = 0;   // DECIMAL: digits after the point
+  // PICTURE only: the picture text as the file stores it (compared up to a NUL)
+  // and that text compiled; nullptr when the field has no usable picture, in
+  // which case its text is read as a free number and written unformatted.
+  std::string_view picture_text;
+  const CompiledPicture* picture = nullptr;
+};
+
+// Writes the value of one input element (`in_value`, in.length bytes) into one
+// output element (`out_value`, out.length bytes), converted by the rules of the
+// field types:
+//  - numbers narrow by long_from_real/short_from_long/byte_from_long, widen
+//    exactly; DECIMAL outputs go through decimal_from_real (so a DECIMAL input
+//    is re-encoded with the output's digits through its real value);
+//  - numbers become text by long_text (LONG, SHORT, BYTE) or real_text (REAL,
+//    DECIMAL), left-aligned, blank padded and cut to the output length; into a
+//    PICTURE field the text is first formatted by the output picture;
+//  - text becomes a number by text_to_real over at most its first 32 characters
+//    without trailing blanks (not a number: 0); a PICTURE input is first read
+//    back by its own picture (two-digit years against `reference_year`);
+//  - text to text copies: the first out.length bytes, or the input followed by
+//    blanks when it is shorter. A STRING or GROUP copied into a PICTURE field has
+//    its NUL bytes made blanks; a PICTURE into a PICTURE is copied when both
+//    picture texts are equal, else read back and formatted again.
+// Never fails; a type outside 1-8 on either side writes nothing. Reads at most
+// in.length and writes at most out.length bytes, whatever the types claim.
+void field_convert_value(const FieldShape& in, const uint8_t* in_value, const FieldShape& out,
+                         uint8_t* out_value, int reference_year);
 
 }  // namespace zano
