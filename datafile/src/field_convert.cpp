@@ -64,6 +64,14 @@ double text_number(std::string_view text) {
   return text_number_standin(text);
 }
 
+// Zero lengths are skipped: an empty element may come with a null pointer.
+void copy_n(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n) std::memmove(to, from, n);
+}
+void fill_n(uint8_t* to, uint8_t byte, size_t n) {
+  if (n) std::memset(to, byte, n);
+}
+
 std::string_view as_text(const uint8_t* p, size_t n) { return {reinterpret_cast<const char*>(p), n}; }
 
 std::string_view picture_text_of(const FieldShape& f) {
@@ -75,10 +83,10 @@ std::string_view picture_text_of(const FieldShape& f) {
 // The copy rule: the first out-length bytes, or the input then blanks.
 void copy_bytes(const uint8_t* in, size_t in_len, uint8_t* out, size_t out_len) {
   if (in_len >= out_len) {
-    std::memmove(out, in, out_len);
+    copy_n(out, in, out_len);
   } else {
-    std::memset(out, ' ', out_len);
-    std::memmove(out, in, in_len);
+    fill_n(out, ' ', out_len);
+    copy_n(out, in, in_len);
   }
 }
 
@@ -91,12 +99,12 @@ void put_text(std::string_view text, uint8_t* out, size_t out_len) {
 template <size_t N>
 void read_fixed(const FieldShape& f, const uint8_t* p, uint8_t (&buf)[N]) {
   std::memset(buf, 0, N);
-  std::memcpy(buf, p, std::min<size_t>(N, f.length));
+  copy_n(buf, p, std::min<size_t>(N, f.length));
 }
 
 template <size_t N>
 void write_fixed(const FieldShape& f, const uint8_t (&buf)[N], uint8_t* p) {
-  std::memcpy(p, buf, std::min<size_t>(N, f.length));
+  copy_n(p, buf, std::min<size_t>(N, f.length));
 }
 
 class Input {
@@ -136,7 +144,7 @@ class Input {
       }
       case FieldType::DECIMAL: {
         uint8_t b[kMaxPackedDecimalBytes] = {};
-        std::memcpy(b, p_, std::min<size_t>(packed_decimal_size(f_.digits, f_.decimals), f_.length));
+        copy_n(b, p_, std::min<size_t>(packed_decimal_size(f_.digits, f_.decimals), f_.length));
         return decimal_to_real(b, f_.digits, f_.decimals);
       }
       case FieldType::PICTURE: return text_number(read_back(bytes(), f_.picture, year_));
@@ -149,7 +157,7 @@ class Input {
     return is_integer() ? long_text(integer()) : real_text(real());
   }
 
-  std::string_view bytes() const { return as_text(p_, f_.length); }
+  std::string_view bytes() const { return f_.length ? as_text(p_, f_.length) : std::string_view(); }
   const uint8_t* data() const { return p_; }
   size_t length() const { return f_.length; }
 
@@ -184,7 +192,7 @@ void put_real(const FieldShape& f, double v, uint8_t* p) {
 void put_decimal(const FieldShape& f, double v, uint8_t* p) {
   uint8_t b[kMaxPackedDecimalBytes];
   decimal_from_real(v, b, f.digits, f.decimals);
-  std::memcpy(p, b, std::min<size_t>(packed_decimal_size(f.digits, f.decimals), f.length));
+  copy_n(p, b, std::min<size_t>(packed_decimal_size(f.digits, f.decimals), f.length));
 }
 
 // Text written into a PICTURE field: formatted by its picture when it has one.
