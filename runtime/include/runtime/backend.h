@@ -32,6 +32,10 @@ class Backend {
   // The date and time of day that the run time should read (nullptr: the
   // machine's).
   virtual const Clock* clock() const { return nullptr; }
+  // Hands the terminal to a child program and takes it back; resuming redraws
+  // the whole screen at the next present.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 }  // namespace zano
