@@ -214,6 +214,8 @@ const Settings& settings() {
     std::vector<std::string> problems;
     std::string path = settings_path();
     load_settings_file(path, s.get(), &problems);
+    // The trace the end-to-end tests ask for wins over the file.
+    if (const char* trace = std::getenv("ZANO_TRACE"); trace && *trace) s->terminal_trace = trace;
     for (const auto& p : problems) std::fprintf(stderr, "%s: %s\n", path.c_str(), p.c_str());
     g_settings = std::move(s);
   }

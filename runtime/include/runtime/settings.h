@@ -45,7 +45,8 @@ struct Settings {
   std::string access_password_hash;
   // Milliseconds the terminal waits after Esc for the rest of a key sequence.
   int esc_delay_ms = 50;
-  // File the terminal layer appends its trace to; empty = no trace.
+  // File the terminal layer appends its trace to; empty = no trace. The
+  // environment variable ZANO_TRACE, when set, takes the file's place.
   std::string terminal_trace;
 };
 
