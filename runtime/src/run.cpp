@@ -163,12 +163,6 @@ std::optional<ProgramFile> find_program(std::string_view name) {
 
 RunResult run_program(std::string_view name, const std::vector<std::string>& args) {
   RunResult result;
-  std::optional<ProgramFile> prog = find_program(name);
-  if (!prog) {
-    result.status = RunStatus::kNotFound;
-    result.reason = "program not found";
-    return result;
-  }
   TerminalHandover terminal;
   std::function<void()> close_files;
   {
@@ -176,7 +170,15 @@ RunResult run_program(std::string_view name, const std::vector<std::string>& arg
     terminal = g_terminal;
     close_files = g_close_files;
   }
+  // Closed whether or not the program is found, so that the caller's
+  // reopening always starts from closed files.
   call(close_files);
+  std::optional<ProgramFile> prog = find_program(name);
+  if (!prog) {
+    result.status = RunStatus::kNotFound;
+    result.reason = "program not found";
+    return result;
+  }
   std::fflush(nullptr);
   call(terminal.suspend);
 

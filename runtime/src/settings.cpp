@@ -216,6 +216,9 @@ const Settings& settings() {
     load_settings_file(path, s.get(), &problems);
     // The trace the end-to-end tests ask for wins over the file.
     if (const char* trace = std::getenv("ZANO_TRACE"); trace && *trace) s->terminal_trace = trace;
+    if (const char* d = std::getenv("ZANO_ESC_DELAY"); d && *d) {
+      if (auto n = parse_int(d, 1, 5000)) s->esc_delay_ms = *n;
+    }
     for (const auto& p : problems) std::fprintf(stderr, "%s: %s\n", path.c_str(), p.c_str());
     g_settings = std::move(s);
   }

@@ -102,13 +102,14 @@ TEST_F(RunTest, ChildRunsInTheDataDirectoryWithTheTerminalHandedOver) {
   EXPECT_EQ(calls, (std::vector<std::string>{"close files", "suspend", "resume"}));
 }
 
-TEST_F(RunTest, MissingProgramReturnsWithNothingTouched) {
-  int calls = 0;
-  set_data_files_closer([&] { ++calls; });
-  set_terminal_handover({[&] { ++calls; }, [&] { ++calls; }});
+TEST_F(RunTest, MissingProgramReturnsWithTheTerminalKept) {
+  int closed = 0, handed = 0;
+  set_data_files_closer([&] { ++closed; });
+  set_terminal_handover({[&] { ++handed; }, [&] { ++handed; }});
   RunResult r = run_program("GRPRNT.EXE");
   EXPECT_EQ(r.status, RunStatus::kNotFound);
-  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(closed, 1);  // the caller opens them again in every case
+  EXPECT_EQ(handed, 0);
 }
 
 TEST(ExitProcedures, RunOnceLastFirst) {

@@ -72,7 +72,7 @@ TEST(Settings, BadLinesAreReportedAndSkipped) {
                  &s, &problems);
   ASSERT_EQ(problems.size(), 6u);
   EXPECT_EQ(problems[0].rfind("line 1:", 0), 0u);
-  EXPECT_EQ(s.esc_delay_ms, 50);
+  EXPECT_EQ(s.esc_delay_ms, 100);
   EXPECT_EQ(s.spool_dir, "SPOOL");
   EXPECT_FALSE(s.programs_in_data_dir);
   EXPECT_EQ(s.access_password_hash, default_settings().access_password_hash);

@@ -9,11 +9,12 @@
 // a name without extension also finds NAME.COM, NAME.EXE, NAME.BAT. A .BAT
 // runs through /bin/sh, anything else must be executable.
 //
-// Before the child starts, the data files are closed (the hook the record
-// services register) and the terminal is handed over (the hook the screen
-// layer registers); the child runs with the data directory as its current
-// directory and the parent waits for it. After it, the terminal is taken
-// back; opening the data files again is the caller's.
+// First the data files are closed (the hook the record services register),
+// also when the program is not found; before the child starts the terminal
+// is handed over (the hook the screen layer registers); the child runs with
+// the data directory as its current directory and the parent waits for it.
+// After it, the terminal is taken back; opening the data files again is the
+// caller's.
 #pragma once
 #include <functional>
 #include <optional>
@@ -44,7 +45,7 @@ std::optional<ProgramFile> find_program(std::string_view name);
 
 enum class RunStatus {
   kFinished,     // the child ran; exit_code holds its result
-  kNotFound,     // no such program: nothing was closed or handed over
+  kNotFound,     // no such program: the data files are closed, the terminal kept
   kCannotStart,  // found but could not be started (reason says why)
 };
 struct RunResult {

@@ -44,7 +44,8 @@ struct Settings {
   // Default: the hash of "KWIP".
   std::string access_password_hash;
   // Milliseconds the terminal waits after Esc for the rest of a key sequence.
-  int esc_delay_ms = 50;
+  // The environment variable ZANO_ESC_DELAY (1 to 5000), when set, wins.
+  int esc_delay_ms = 100;
   // File the terminal layer appends its trace to; empty = no trace. The
   // environment variable ZANO_TRACE, when set, takes the file's place.
   std::string terminal_trace;
