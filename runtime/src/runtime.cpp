@@ -1,13 +1,24 @@
 #include "runtime/runtime.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "datafile/dates.h"
+#include "runtime/notice.h"
+#include "runtime/run.h"
+#include "runtime/settings.h"
 
 namespace zano {
 namespace {
 Runtime* g_current = nullptr;
 }
+
+struct Runtime::Hooks {
+  TerminalHandover handover;
+  StopDisplay stop;
+  NoticeHook notice;
+};
 
 Runtime::Runtime(Backend& backend) : backend_(backend), previous_(g_current) {
   g_current = this;
@@ -16,12 +27,23 @@ Runtime::Runtime(Backend& backend) : backend_(backend), previous_(g_current) {
     set_clock(c);
     clock_installed_ = true;
   }
-  if (const char* path = std::getenv("ZANO_TRACE"); path && *path) {
-    trace_ = std::fopen(path, "a");
-  }
+  const std::string& trace_path = settings().terminal_trace;
+  if (!trace_path.empty()) trace_ = std::fopen(trace_path.c_str(), "a");
+  hooks_ = new Hooks;
+  hooks_->handover = set_terminal_handover(
+      {[this] { backend_.suspend(); }, [this] {
+         backend_.resume();
+         refresh();
+       }});
+  hooks_->stop = set_stop_display([this](std::string_view m) { message_box(m); });
+  hooks_->notice = set_notice_hook([this](std::string_view m) { message_box(m); });
 }
 
 Runtime::~Runtime() {
+  set_terminal_handover(hooks_->handover);
+  set_stop_display(hooks_->stop);
+  set_notice_hook(hooks_->notice);
+  delete hooks_;
   trace("end");
   if (trace_) std::fclose(trace_);
   if (clock_installed_) set_clock(previous_clock_ == &system_clock() ? nullptr : previous_clock_);
@@ -67,6 +89,32 @@ void Runtime::beep() { tone(800, 5); }
 int Runtime::show_help(std::string_view topic, int row, int col, int width) {
   if (!help_) return 0;
   return help_(topic, row, col, width);
+}
+
+void Runtime::message_box(std::string_view text) {
+  // Wrap at blanks into lines of at most 70 characters.
+  std::vector<std::string> lines;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t n = rest.size() <= 70 ? rest.size() : rest.rfind(' ', 70);
+    if (n == std::string_view::npos || n == 0) n = std::min<size_t>(70, rest.size());
+    lines.emplace_back(rest.substr(0, n));
+    rest.remove_prefix(n);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (lines.size() >= 18) break;
+  }
+  const std::string prompt = "Press any key to continue";
+  size_t width = prompt.size();
+  for (const auto& l : lines) width = std::max(width, l.size());
+  int h = int(lines.size()) + 4, w = int(width) + 4;
+  screen_.open_window({0, 0, h, w, Frame::kDouble, "", 15, 4});
+  for (size_t i = 0; i < lines.size(); ++i) screen_.text_centred(2 + int(i), 3, int(width), lines[i]);
+  screen_.text_centred(h - 1, 3, int(width), prompt);
+  screen_.hide_cursor();
+  beep();
+  wait_key();
+  screen_.close_window();
+  refresh();
 }
 
 Runtime& runtime() {

@@ -21,6 +21,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/keys.h"
+#include "runtime/settings.h"
 
 namespace zano {
 namespace {
@@ -61,12 +62,9 @@ struct TerminalBackend::Saved {
   struct sigaction old_winch {};
 };
 
-TerminalOptions terminal_options_from_env() {
+TerminalOptions terminal_options_from_settings() {
   TerminalOptions o;
-  if (const char* d = std::getenv("ZANO_ESC_DELAY"); d && *d) {
-    int v = std::atoi(d);
-    if (v >= 1 && v <= 5000) o.esc_delay_ms = v;
-  }
+  o.esc_delay_ms = settings().esc_delay_ms;
   if (const char* e = std::getenv("ZANO_EXTENDED_KEYS"); e && std::strcmp(e, "0") == 0)
     o.extended_keys = false;
   return o;

@@ -6,10 +6,15 @@
 // runtime(). It installs the backend's clock for date_today()/time_now() while
 // it lives.
 //
-// Trace: when the environment variable ZANO_TRACE names a file, a line
-// "wait <n>" is appended each time the program is about to block for a key
-// with no key waiting (n = keys read so far), and "end" when the Runtime goes
-// away. The end-to-end tests read it to know the program is idle.
+// Trace: when the settings name a trace file (terminal_trace, or the
+// environment variable ZANO_TRACE), a line "wait <n>" is appended each time
+// the program is about to block for a key with no key waiting (n = keys read
+// so far), and "end" when the Runtime goes away. The end-to-end tests read it
+// to know the program is idle.
+//
+// While it lives it also serves the hooks of the program services: the stop
+// message and the user notices show in a message box that waits for a key,
+// and a child program gets the terminal (suspend / resume).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +72,10 @@ class Runtime {
 
   int64_t keys_read() const { return keys_read_; }
 
+  // A framed box in the middle of the screen with the text (wrapped at
+  // blanks) and "Press any key to continue"; waits for a key and closes.
+  void message_box(std::string_view text);
+
  private:
   void trace(const char* line);
 
@@ -79,6 +88,8 @@ class Runtime {
   int64_t keys_read_ = 0;
   HelpHandler help_;
   std::FILE* trace_ = nullptr;
+  struct Hooks;
+  Hooks* hooks_ = nullptr;
 };
 
 // The current run time; aborts when there is none.

@@ -18,18 +18,18 @@
 
 namespace zano {
 
-// Settings from the environment: ZANO_ESC_DELAY (milliseconds that tell a
-// lone Esc from the start of a key sequence, default 100) and
+// From the installation settings: esc_delay_ms (milliseconds that tell a lone
+// Esc from the start of a key sequence); from the environment:
 // ZANO_EXTENDED_KEYS=0 (do not ask for modifyOtherKeys / kitty keys).
 struct TerminalOptions {
-  int esc_delay_ms = 100;
+  int esc_delay_ms = 50;
   bool extended_keys = true;
 };
-TerminalOptions terminal_options_from_env();
+TerminalOptions terminal_options_from_settings();
 
 class TerminalBackend : public Backend {
  public:
-  explicit TerminalBackend(TerminalOptions options = terminal_options_from_env());
+  explicit TerminalBackend(TerminalOptions options = terminal_options_from_settings());
   ~TerminalBackend() override;
   // False when no terminal could be set up (not a terminal, unknown TERM).
   bool ok() const { return ok_; }
