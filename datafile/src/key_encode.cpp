@@ -1,32 +1,22 @@
 #include <cstring>
 
+#include "datafile/collate.h"
+#include "datafile/field_types.h"
 #include "datafile/key_build.h"
 
 namespace zano {
 
 namespace {
 
-// Field types as stored in a type byte's low 4 bits.
-enum : uint8_t {
-  kLong = 1,
-  kReal = 2,
-  kString = 3,
-  kPictureString = 4,
-  kByte = 5,
-  kShort = 6,
-  kGroup = 7,
-  kDecimal = 8,
-};
+constexpr uint8_t kLong = uint8_t(FieldType::LONG);
+constexpr uint8_t kReal = uint8_t(FieldType::REAL);
+constexpr uint8_t kString = uint8_t(FieldType::STRING);
+constexpr uint8_t kPictureString = uint8_t(FieldType::PICTURE);
+constexpr uint8_t kShort = uint8_t(FieldType::SHORT);
+constexpr uint8_t kGroup = uint8_t(FieldType::GROUP);
+constexpr uint8_t kDecimal = uint8_t(FieldType::DECIMAL);
 
 bool is_string_type(uint8_t t) { return t == kString || t == kPictureString || t == kGroup; }
-
-// Upper-casing and collating of string parts (built-in case lists and the
-// identity table).
-void upper_bytes(uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] >= 'a' && p[i] <= 'z') p[i] = uint8_t(p[i] - 'a' + 'A');
-}
-void collate_bytes(uint8_t* p, size_t n) { (void)p, (void)n; }
 
 }  // namespace
 
@@ -58,7 +48,7 @@ bool key_encode_parts(const KeyPart* parts, size_t count, uint8_t flags, const u
     size_t len = part.length;
     if (size_t(part.offset) + len > data_length) return false;
     const uint8_t* src = data + part.offset;
-    uint8_t t = part.type & 0x0F;
+    uint8_t t = uint8_t(field_type_of(part.type));
     switch (t) {
       case kLong:
       case kShort: {
@@ -91,8 +81,9 @@ bool key_encode_parts(const KeyPart* parts, size_t count, uint8_t flags, const u
       case kPictureString:
       case kGroup:
         std::memcpy(out, src, len);
-        if (flags & kKeyNoCase) upper_bytes(out, len);
-        collate_bytes(out, len);
+        if (len == 0) break;
+        if (flags & kKeyNoCase) upper_string(reinterpret_cast<char*>(out), len);
+        collate_translate(out, out, len);
         break;
       default:  // BYTE and anything else: as stored
         std::memcpy(out, src, len);
@@ -104,7 +95,7 @@ bool key_encode_parts(const KeyPart* parts, size_t count, uint8_t flags, const u
 }
 
 int key_component_is_null(const uint8_t* component, uint8_t type, size_t length) {
-  uint8_t t = type & 0x0F;
+  uint8_t t = uint8_t(field_type_of(type));
   if (is_string_type(t)) {
     for (size_t i = 0; i < length; ++i)
       if (component[i] != ' ') return 0;

@@ -19,14 +19,15 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/datafile.h"  // kKeyPageSize, kMaxKeyLength
+
 namespace zano {
 
-inline constexpr size_t kKeyPageSize = 512;
 inline constexpr size_t kKeyPageHeadSize = 13;  // count, next, previous, parent
 inline constexpr size_t kKeyPageRoom = 499;     // 512 - 13 bytes for entries
 inline constexpr size_t kKeyRecordSize = 4;     // record (or child page) number before the key
 // With 246 key bytes or more a page holds one entry and no tree can be built.
-inline constexpr size_t kKeyMaxLength = 245;
+inline constexpr size_t kKeyMaxLength = kMaxKeyLength;
 
 // ".K" and two base-36 digits of the key number (1 -> ".K01", 36 -> ".K10").
 // Numbers above 1295 have no name; the result is then empty.
