@@ -56,6 +56,8 @@ std::string join(std::string_view dir, std::string_view rel) {
 
 std::string absolute(std::string_view dir) {
   if (!dir.empty() && dir.front() == '/') return std::string(dir);
+  while (dir.size() >= 2 && dir.substr(0, 2) == "./") dir.remove_prefix(2);
+  if (dir == "." || dir.empty()) return data_dir();
   return join(data_dir(), dir);
 }
 
@@ -133,6 +135,17 @@ std::optional<std::string> find_file_along(std::string_view name,
   }
   return std::nullopt;
 }
+
+namespace {
+std::vector<std::string> absolute_dirs(const std::vector<std::string>& dirs) {
+  std::vector<std::string> out;
+  for (const auto& d : dirs) out.push_back(host_path_in(d, ""));
+  return out;
+}
+}  // namespace
+
+std::vector<std::string> help_search_dirs() { return absolute_dirs(settings().help_dirs); }
+std::vector<std::string> options_search_dirs() { return absolute_dirs(settings().options_dirs); }
 
 std::optional<std::string> find_help_file(std::string_view name) {
   return find_file_along(name, settings().help_dirs);

@@ -34,7 +34,14 @@ std::string dos_error_text(uint16_t code) {
 
 // ---- Band ---------------------------------------------------------------
 
+int Band::line_feeds() const {
+  int n = line_feeds_;
+  for (char c : line_) n += c == '\n';
+  return n;
+}
+
 void Band::flush() {
+  for (char c : line_) line_feeds_ += c == '\n';
   done_ += line_;
   line_col_ += static_cast<int>(line_.size());
   line_.clear();

@@ -74,6 +74,7 @@ TEST_F(PathsTest, HelpFilesAreSearched) {
   EXPECT_EQ(*p, t_ / "data/ZANOMAIN.HLP");
   EXPECT_FALSE(find_help_file("ZANOCSTM.HLP"));
   EXPECT_FALSE(find_help_file("LEDGER"));  // a directory is no file
+  EXPECT_EQ(help_search_dirs(), (std::vector<std::string>{t_ / "data", t_ / "inst"}));
 }
 
 }  // namespace

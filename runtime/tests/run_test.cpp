@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "runtime/paths.h"
+#include "runtime/runtime.h"
 #include "runtime/settings.h"
+#include "runtime/test_backend.h"
 #include "temp_dir_util.h"
 
 namespace zano {
@@ -138,6 +140,24 @@ TEST(ExitProcedures, RunAtTheEndAndAfterAStop) {
         stop("Cannot share MASTER.DAT - Error:Access denied");
       },
       ::testing::ExitedWithCode(1), "shown: Cannot share MASTER.DAT - Error:Access denied\nENDLOGO");
+}
+
+TEST(ExitProcedures, StopShowsItsWindowAndWaitsForAKey) {
+  EXPECT_EXIT(
+      {
+        TestBackend backend;
+        Runtime rt(backend);
+        backend.type("x");
+        register_exit_procedure([&] {
+          // Runs after the key, with the stop window still on the screen.
+          std::string row = rt.screen().text_at(11, 4, 50);
+          std::fprintf(stderr, "[%s] keys left %zu\n", row.c_str(), backend.keys_left());
+        });
+        set_terminal_handover({[] { std::fputs("terminal back\n", stderr); }, {}});
+        stop("Cannot share MASTER.DAT - Error:Access denied");
+      },
+      ::testing::ExitedWithCode(1),
+      "\\[Cannot share MASTER.DAT - Error:Access denied  *\\] keys left 0\nterminal back");
 }
 
 }  // namespace

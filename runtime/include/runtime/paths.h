@@ -41,6 +41,11 @@ std::string dos_base_name(std::string_view name);
 // directory). nullopt when none exists.
 std::optional<std::string> find_file_along(std::string_view name,
                                            const std::vector<std::string>& dirs);
+// The help and options search directories of the settings as absolute host
+// paths (for the searches of datafile/options.h; pass them a name through
+// dos_path first).
+std::vector<std::string> help_search_dirs();
+std::vector<std::string> options_search_dirs();
 // find_file_along with the help and options search directories of the settings.
 std::optional<std::string> find_help_file(std::string_view name);
 std::optional<std::string> find_options_file(std::string_view name);

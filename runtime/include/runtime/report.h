@@ -48,7 +48,7 @@ class Band {
   Band& next_line() { return raw("\n\r"); }
 
   std::string bytes() const { return done_ + line_; }
-  int line_feeds() const { return line_feeds_; }
+  int line_feeds() const;
 
  private:
   void flush();

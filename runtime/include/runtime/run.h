@@ -62,11 +62,14 @@ RunResult run_program(std::string_view name, const std::vector<std::string>& arg
 void register_exit_procedure(std::function<void()> proc);
 // Runs (and forgets) the registered exit procedures.
 void run_exit_procedures();
-// Ends the program: exit procedures, data files closed, printing ended, exit.
+// Ends the program: exit procedures, data files closed, printing ended, the
+// terminal handed back (the suspend hook), exit.
 [[noreturn]] void end_program(int exit_code = 0);
 
-// Shows a stop message and waits for a key; the screen layer installs it.
-// Without one the message goes to standard error.
+// Shows a stop message and waits for a key. Without one installed, the stop
+// service opens a window on the current run time's screen (runtime.h) with
+// the message and "Press any key to end the program" and waits for a key;
+// with no run time either, the message goes to standard error.
 using StopDisplay = std::function<void(std::string_view message)>;
 StopDisplay set_stop_display(StopDisplay display);
 // The stop service: shows the message, waits for a key, then ends the
