@@ -16,7 +16,6 @@
 #include "datafile/fileio.h"
 #include "runtime/paths.h"
 #include "runtime/printer.h"
-#include "runtime/runtime.h"
 #include "runtime/settings.h"
 
 extern char** environ;
@@ -134,29 +133,6 @@ void call(const std::function<void()>& f) {
   call(give_terminal_back);
   std::fflush(nullptr);
   std::exit(exit_code);
-}
-
-// The stop window: the message (two lines of 74 at most) and the key to press.
-void show_stop_window(std::string_view message) {
-  Runtime& rt = runtime();
-  Screen& scr = rt.screen();
-  WindowSpec w;
-  w.height = 7;
-  w.width = 78;
-  w.frame = Frame::kDouble;
-  w.fg = 15;
-  w.bg = 4;
-  scr.open_window(w);
-  scr.hide_cursor();
-  constexpr size_t kLine = 74;
-  std::string_view first = message.substr(0, std::min(message.size(), kLine));
-  std::string_view second =
-      message.size() > kLine ? message.substr(kLine, std::min(message.size() - kLine, kLine))
-                             : std::string_view();
-  scr.text(2, 3, first);
-  scr.text(3, 3, second);
-  scr.text_centred(5, 2, 76, "Press any key to end the program");
-  rt.wait_key();
 }
 
 }  // namespace
@@ -296,8 +272,6 @@ void stop(std::string_view message) {
   }
   if (display) {
     display(message);
-  } else if (has_runtime()) {
-    show_stop_window(message);
   } else {
     std::string m(message);
     std::fprintf(stderr, "%s\n", m.c_str());

@@ -142,22 +142,23 @@ TEST(ExitProcedures, RunAtTheEndAndAfterAStop) {
       ::testing::ExitedWithCode(1), "shown: Cannot share MASTER.DAT - Error:Access denied\nENDLOGO");
 }
 
-TEST(ExitProcedures, StopShowsItsWindowAndWaitsForAKey) {
+TEST(ExitProcedures, StopWaitsForAKeyOnTheScreenThenEnds) {
   EXPECT_EXIT(
       {
         TestBackend backend;
         Runtime rt(backend);
         backend.type("x");
-        register_exit_procedure([&] {
-          // Runs after the key, with the stop window still on the screen.
-          std::string row = rt.screen().text_at(11, 4, 50);
-          std::fprintf(stderr, "[%s] keys left %zu\n", row.c_str(), backend.keys_left());
-        });
-        set_terminal_handover({[] { std::fputs("terminal back\n", stderr); }, {}});
+        register_exit_procedure(
+            [&] { std::fprintf(stderr, "ENDLOGO, keys left %zu\n", backend.keys_left()); });
+        TerminalHandover screen_hooks = set_terminal_handover({});
+        set_terminal_handover({[screen_hooks] {
+                                 std::fputs("terminal back\n", stderr);
+                                 if (screen_hooks.suspend) screen_hooks.suspend();
+                               },
+                               screen_hooks.resume});
         stop("Cannot share MASTER.DAT - Error:Access denied");
       },
-      ::testing::ExitedWithCode(1),
-      "\\[Cannot share MASTER.DAT - Error:Access denied  *\\] keys left 0\nterminal back");
+      ::testing::ExitedWithCode(1), "ENDLOGO, keys left 0\nterminal back");
 }
 
 }  // namespace

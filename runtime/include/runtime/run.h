@@ -66,10 +66,9 @@ void run_exit_procedures();
 // terminal handed back (the suspend hook), exit.
 [[noreturn]] void end_program(int exit_code = 0);
 
-// Shows a stop message and waits for a key. Without one installed, the stop
-// service opens a window on the current run time's screen (runtime.h) with
-// the message and "Press any key to end the program" and waits for a key;
-// with no run time either, the message goes to standard error.
+// Shows a stop message and waits for a key; the run time (runtime.h)
+// installs its message box while it lives. Without one the message goes to
+// standard error.
 using StopDisplay = std::function<void(std::string_view message)>;
 StopDisplay set_stop_display(StopDisplay display);
 // The stop service: shows the message, waits for a key, then ends the
