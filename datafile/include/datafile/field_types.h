@@ -12,6 +12,8 @@
 namespace zano {
 
 struct CompiledPicture;  // datafile/picture.h
+struct DataFileControl;  // datafile/datafile.h
+struct FieldDescriptor;
 
 // Low 4 bits of a field descriptor's type byte. Stored forms (little-endian):
 //   LONG     int32, blank: zero bytes          REAL     IEEE double, blank: +0.0
@@ -113,5 +115,15 @@ struct FieldShape {
 // in.length and writes at most out.length bytes, whatever the types claim.
 void field_convert_value(const FieldShape& in, const uint8_t* in_value, const FieldShape& out,
                          uint8_t* out_value, int reference_year);
+
+// Sets the field of `record` (prefix first, the file's record length) to its
+// type's blank value, every element when the field is an array. Elements or
+// bytes that would lie past the record's end are skipped, so a damaged layout
+// cannot write outside the record. A type outside 1-8 leaves the field as is.
+void field_blank(const DataFileControl& file, const FieldDescriptor& field, uint8_t* record);
+
+// Zeroes the 5-byte prefix and blanks every field in field order (a GROUP
+// first, then the fields inside it). Bytes that belong to no field are left.
+void record_blank(const DataFileControl& file, uint8_t* record);
 
 }  // namespace zano
