@@ -11,7 +11,7 @@ std::string_view am_word();
 std::string_view pm_word();
 
 bool is_upper_letter(char c);
-// Case-insensitive comparison of the first n characters (n <= 8), 0 when equal.
+// Compares n characters of each through the case lists and collating table.
 int compare_nocase(const char* a, const char* b, size_t n);
 
 }  // namespace zano::picture_detail

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "datafile/dates.h"
+#include "datafile/options.h"
 
 namespace zano {
 namespace {
@@ -243,6 +245,21 @@ TEST(CompileTest, DateAndTimeFlags) {
   ASSERT_EQ(picture_compile("D1.B", p), 0);
   EXPECT_EQ(p.setting, '.');
   EXPECT_TRUE(p.blank_when_zero());
+}
+
+// Month names and the AM/PM words come from the options block.
+TEST(FormatTest, NamesFollowTheOptionsBlock) {
+  OptionsBlock block;
+  const uint8_t ene[4] = {'E', 'N', 'E', 0};
+  std::vector<uint8_t> bytes(block.bytes().begin(), block.bytes().end());
+  std::memcpy(bytes.data() + OptionsBlock::kShortMonths, ene, 4);
+  std::memcpy(bytes.data() + OptionsBlock::kPmWord, "pm", 3);
+  block.overlay(bytes.data(), bytes.size());
+  options_install(block);
+  EXPECT_EQ(show("D3", kJan5_1995), "ENE  5,1995");
+  EXPECT_EQ(show("T3", time_text(14, 5, 30)), " 2:05pm");
+  options_install(OptionsBlock());
+  EXPECT_EQ(show("D3", kJan5_1995), "JAN  5,1995");
 }
 
 TEST(FormatTest, BufferFormGetsNul) {
