@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeyWalkStatus st = key_tree_walk(store, h, [&](const uint8_t*) { ++walked; });
   if (walked > h.entry_count) __builtin_trap();
   if (st == KeyWalkStatus::ok && walked != h.entry_count) __builtin_trap();
+  // A tree that passes the full check reads back whole through the links.
+  if (key_tree_verify(store, h) == KeyWalkStatus::ok && st != KeyWalkStatus::ok) __builtin_trap();
 
   std::vector<uint32_t> path;
   uint8_t key[kKeyPageRoom] = {};

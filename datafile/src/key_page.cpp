@@ -249,6 +249,80 @@ KeyWalkStatus key_tree_walk(KeyPageStore& s, const KeyFileHeader& h,
   return KeyWalkStatus::ok;
 }
 
+KeyWalkStatus key_tree_verify(KeyPageStore& s, const KeyFileHeader& h) {
+  if (!header_usable(h, s.size_bytes())) return KeyWalkStatus::damaged;
+  const size_t d = h.entry_size;
+  const size_t key_length = d - kKeyRecordSize;
+  std::vector<bool> seen(size_t(h.page_count) + 1, false);
+  KeyPage p, child;
+
+  // The pages of the current level, each with the page naming it and the key
+  // that entry carries.
+  struct Named {
+    uint32_t page;
+    uint32_t parent;
+    std::vector<uint8_t> key;
+  };
+  std::vector<Named> level = {{h.root_page, 0, {}}};
+  for (unsigned depth = h.levels; depth > 1; --depth) {
+    std::vector<Named> below;
+    for (size_t i = 0; i < level.size(); ++i) {
+      const Named& n = level[i];
+      if (n.page == 0 || n.page > h.page_count || seen[n.page]) return KeyWalkStatus::damaged;
+      seen[n.page] = true;
+      if (!key_page_read(s, n.page, p)) return KeyWalkStatus::unreadable;
+      if (!key_page_check(p, h) || p.count == 0 || p.parent != n.parent) return KeyWalkStatus::damaged;
+      if (p.previous != (i == 0 ? 0 : level[i - 1].page) ||
+          p.next != (i + 1 == level.size() ? 0 : level[i + 1].page))
+        return KeyWalkStatus::damaged;
+      if (!n.key.empty() &&
+          key_bytes_compare(p.entry(p.count - 1, d) + kKeyRecordSize, n.key.data(), key_length) != 0)
+        return KeyWalkStatus::damaged;
+      for (size_t e = 0; e < p.count; ++e) {
+        const uint8_t* entry = p.entry(e, d);
+        below.push_back({key_entry_number(entry), n.page,
+                         std::vector<uint8_t>(entry + kKeyRecordSize, entry + d)});
+        if (below.size() > h.page_count) return KeyWalkStatus::damaged;
+      }
+    }
+    level = std::move(below);
+  }
+
+  // The leaves: their links, parents and last keys, then the entries.
+  uint8_t last[kKeyPageRoom];
+  bool have_last = false;
+  uint64_t total = 0;
+  uint32_t first_record = 0, last_record = 0;
+  for (size_t i = 0; i < level.size(); ++i) {
+    const Named& n = level[i];
+    if (n.page == 0 || n.page > h.page_count || seen[n.page]) return KeyWalkStatus::damaged;
+    seen[n.page] = true;
+    if (!key_page_read(s, n.page, child)) return KeyWalkStatus::unreadable;
+    if (!key_page_check(child, h) || child.parent != n.parent) return KeyWalkStatus::damaged;
+    if (child.previous != (i == 0 ? 0 : level[i - 1].page) ||
+        child.next != (i + 1 == level.size() ? 0 : level[i + 1].page))
+      return KeyWalkStatus::damaged;
+    if (!n.key.empty() &&
+        (child.count == 0 || key_bytes_compare(child.entry(child.count - 1, d) + kKeyRecordSize,
+                                               n.key.data(), key_length) != 0))
+      return KeyWalkStatus::damaged;
+    for (size_t e = 0; e < child.count; ++e) {
+      const uint8_t* entry = child.entry(e, d);
+      if (have_last && key_entry_compare(last, entry, key_length) >= 0) return KeyWalkStatus::damaged;
+      if (!have_last) first_record = key_entry_number(entry);
+      std::memcpy(last, entry, d);
+      have_last = true;
+      last_record = key_entry_number(entry);
+      ++total;
+    }
+  }
+  if (total != h.entry_count) return KeyWalkStatus::damaged;
+  if (total > 0 && (h.first_entry_record != first_record || h.last_entry_record != last_record ||
+                    h.last_entry_page != level.back().page))
+    return KeyWalkStatus::damaged;
+  return KeyWalkStatus::ok;
+}
+
 std::vector<uint32_t> key_tree_level_sizes(uint64_t n, size_t entries_per_page) {
   std::vector<uint32_t> sizes;
   uint64_t e = entries_per_page < 2 ? 2 : entries_per_page;

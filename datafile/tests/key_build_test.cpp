@@ -191,6 +191,7 @@ TEST(KeyRunSorter, TinyBudgetSpillsAndMergesToSameBytes) {
             }),
             KeyWalkStatus::ok);
   EXPECT_EQ(seen, 2000u);
+  EXPECT_EQ(key_tree_verify(store, h), KeyWalkStatus::ok);
 }
 
 class FailingSpill : public KeySpill {

@@ -127,6 +127,7 @@ TEST(KeyTree, ShapesForFourByteKey) {
     EXPECT_EQ(key_tree_walk(b.store, h, [&](const uint8_t* e) { EXPECT_EQ(key_entry_number(e), expect++); }),
               KeyWalkStatus::ok);
     EXPECT_EQ(expect, c.n + 1);
+    EXPECT_EQ(key_tree_verify(b.store, h), KeyWalkStatus::ok);
     EXPECT_TRUE(key_header_check(h, KeyShape{0x30, 1, 4}, b.store.size_bytes()));
   }
 }
@@ -145,6 +146,7 @@ TEST(KeyTree, EmptyFileIsHeaderAndZeroRoot) {
   expect[33] = 1;       // levels
   EXPECT_EQ(b.store.bytes(), expect);
   EXPECT_EQ(key_tree_walk(b.store, b.header, {}), KeyWalkStatus::ok);
+  EXPECT_EQ(key_tree_verify(b.store, b.header), KeyWalkStatus::ok);
 }
 
 TEST(KeyTree, LongestKeyBuildsDeepTree) {
@@ -157,6 +159,7 @@ TEST(KeyTree, LongestKeyBuildsDeepTree) {
   EXPECT_EQ(key_tree_walk(b.store, b.header, [&](const uint8_t* e) { EXPECT_EQ(key_entry_number(e), expect++); }),
             KeyWalkStatus::ok);
   EXPECT_EQ(expect, 101u);
+  EXPECT_EQ(key_tree_verify(b.store, b.header), KeyWalkStatus::ok);
   // The descent finds the leaf of every key.
   CountingSource src(245, 100);
   uint8_t entry[249];
@@ -229,13 +232,14 @@ TEST(KeyHeader, CheckRefusesWhatDoesNotFit) {
   }
 }
 
+struct Damage {
+  const char* what;
+  uint32_t page;
+  void (*change)(KeyPage&);
+};
+
 TEST(KeyTree, WalkFindsBrokenLinks) {
   Built b = build(4, 200);  // leaves 2..5 under root 1
-  struct Damage {
-    const char* what;
-    uint32_t page;
-    void (*change)(KeyPage&);
-  };
   const Damage damage[] = {
       {"next loops", 3, [](KeyPage& p) { p.next = 2; }},
       {"previous wrong", 4, [](KeyPage& p) { p.previous = 2; }},
@@ -250,9 +254,28 @@ TEST(KeyTree, WalkFindsBrokenLinks) {
     c.change(p);
     ASSERT_TRUE(key_page_write(s, c.page, p));
     EXPECT_EQ(key_tree_walk(s, b.header, {}), KeyWalkStatus::damaged) << c.what;
+    EXPECT_EQ(key_tree_verify(s, b.header), KeyWalkStatus::damaged) << c.what;
   }
   MemoryKeyPageStore cut(std::vector<uint8_t>(b.store.bytes().begin(), b.store.bytes().end() - 512));
   EXPECT_EQ(key_tree_walk(cut, b.header, {}), KeyWalkStatus::damaged);
+  EXPECT_EQ(key_tree_verify(cut, b.header), KeyWalkStatus::damaged);
+}
+
+TEST(KeyTree, VerifyFindsWhatTheWalkDoesNotRead) {
+  Built b = build(4, 3845);  // root 1, level pages 2 and 3, leaves 4..66
+  const Damage damage[] = {
+      {"leaf parent", 40, [](KeyPage& p) { p.parent = 3; }},
+      {"upper parent", 3, [](KeyPage& p) { p.parent = 0; }},
+      {"upper key", 2, [](KeyPage& p) { p.entries[5 * 8 + 7] ^= 1; }},
+      {"upper next", 2, [](KeyPage& p) { p.next = 0; }},
+  };
+  for (const Damage& c : damage) {
+    MemoryKeyPageStore s(b.store.bytes());
+    KeyPage p = page_at(s, c.page);
+    c.change(p);
+    ASSERT_TRUE(key_page_write(s, c.page, p));
+    EXPECT_EQ(key_tree_verify(s, b.header), KeyWalkStatus::damaged) << c.what;
+  }
 }
 
 }  // namespace

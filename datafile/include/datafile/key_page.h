@@ -168,6 +168,16 @@ enum class KeyWalkStatus {
 KeyWalkStatus key_tree_walk(KeyPageStore& s, const KeyFileHeader& h,
                             const std::function<void(const uint8_t* entry)>& each);
 
+// The full structural check of a tree as key_tree_build writes it, level by
+// level from the root: every upper page has at least one entry and each entry
+// names a child page of the level below, in order; each level's pages are
+// chained by next and previous links in that order (0 at both ends); every
+// child's parent is the page naming it and its last key equals the key of
+// that entry; the leaves are reached after `levels` levels; no page appears
+// twice; the leaf entries are in order and agree with the header as for
+// key_tree_walk. ok, unreadable or damaged.
+KeyWalkStatus key_tree_verify(KeyPageStore& s, const KeyFileHeader& h);
+
 // A source of leaf entries in order, for the tree build.
 class KeyEntrySource {
  public:
