@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datafile/bytes.h"
+#include "datafile/list_sort.h"
 
 namespace zano {
 
@@ -41,17 +42,21 @@ KeyRunSorter::KeyRunSorter(size_t key_length, const KeyBuildBudget& budget,
 
 KeyRunSorter::~KeyRunSorter() = default;
 
-void KeyRunSorter::sort_run() {
+bool KeyRunSorter::sort_run() {
   size_t n = run_.size() / entry_size_;
-  order_.resize(n);
-  for (size_t i = 0; i < n; ++i) order_[i] = uint32_t(i);
-  const uint8_t* base = run_.data();
-  const size_t d = entry_size_, k = key_length_;
+  uint8_t* base = run_.data();
+  nodes_.assign(n, ListNode{});
+  SortList list;
+  for (size_t i = 0; i < n; ++i) list.push_back(nodes_[i], base + i * entry_size_);
   // Entries never compare equal (record numbers differ), so the order is the
-  // same whatever sort is used and whatever the run size.
-  std::stable_sort(order_.begin(), order_.end(), [base, d, k](uint32_t a, uint32_t b) {
-    return key_entry_compare(base + size_t(a) * d, base + size_t(b) * d, k) < 0;
-  });
+  // same whatever the run size.
+  if (list_sort(list, 0, key_length_, key_entry_compare) < 0) return false;
+  order_.clear();
+  order_.reserve(n);
+  for (ListNode* node = list.first(); node != nullptr && node != &list.head; node = node->next)
+    order_.push_back(uint32_t(size_t(node->record - base) / entry_size_));
+  nodes_.clear();
+  return order_.size() == n;
 }
 
 bool KeyRunSorter::spill_run() {
@@ -59,7 +64,7 @@ bool KeyRunSorter::spill_run() {
     if (make_spill_) spill_ = make_spill_();
     if (!spill_) return false;
   }
-  sort_run();
+  if (!sort_run()) return false;
   Run r;
   r.offset = spilled_bytes_;
   r.count = order_.size();
@@ -111,7 +116,10 @@ bool KeyRunSorter::finish() {
   if (finished_) return true;
   finished_ = true;
   if (!spill_) {
-    sort_run();
+    if (!sort_run()) {
+      failed_ = true;
+      return false;
+    }
     return true;
   }
   if (!run_.empty() && !spill_run()) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datafile/key_page.h"
+#include "datafile/list_sort.h"
 
 namespace zano {
 
@@ -115,7 +116,7 @@ class KeyRunSorter final : public KeyEntrySource {
     size_t at = 0;        // next entry in buffer
   };
   bool spill_run();
-  void sort_run();
+  bool sort_run();
   bool refill(size_t run);
 
   size_t key_length_;
@@ -127,6 +128,7 @@ class KeyRunSorter final : public KeyEntrySource {
   size_t merge_capacity_ = 0;
   std::vector<uint8_t> run_;     // entries of the current run
   std::vector<uint32_t> order_;  // sorted positions in run_
+  std::vector<ListNode> nodes_;  // the run as a list while it is sorted
   size_t emitted_ = 0;
   uint64_t total_ = 0;
   uint64_t spilled_bytes_ = 0;
