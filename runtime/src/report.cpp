@@ -57,6 +57,18 @@ Band& Band::at(int column, std::string_view text) {
   return *this;
 }
 
+Band& Band::field(int column, const CompiledPicture& picture, std::string_view value) {
+  if (picture.width == 0) return *this;
+  return at(column, picture_format(value, picture));
+}
+
+Band& Band::field(int column, std::string_view picture, std::string_view value) {
+  if (!picture.empty() && picture.front() == '@') picture.remove_prefix(1);
+  auto pic = std::make_unique<CompiledPicture>();
+  if (picture_compile(picture, *pic) != 0) return *this;
+  return field(column, *pic, value);
+}
+
 Band& Band::raw(std::string_view bytes) {
   flush();
   for (char ch : bytes) {

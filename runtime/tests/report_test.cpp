@@ -64,6 +64,12 @@ TEST(Band, TextLandsAtItsColumns) {
       {Band().raw(std::string("\x1b" "E\0\xb3\xc4", 5)).lf(3).ff(),
        std::string("\x1b" "E\0\xb3\xc4\n\n\n\f", 9), 3},             // bytes as they stand
       {Band::of("\r"), "\r", 0},
+      {Band().next_line().at(21, "Totals:").field(29, "@N-10.2", "65").field(40, "N-10.2", "-5"),
+       "\n\r" + std::string(20, ' ') + "Totals:" + std::string(1, ' ') + "     65.00" +
+           std::string(1, ' ') + "     -5.00",
+       1},
+      {Band().field(3, "S5", "AB").at(8, "|"), "  AB   |", 0},  // as wide as the picture
+      {Band().field(3, "Q9", "AB").at(4, "x"), "   x", 0},      // a malformed picture
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.band.bytes(), c.bytes);

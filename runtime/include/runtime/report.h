@@ -1,7 +1,8 @@
 // Printed reports: bands of text sent to the printer or to a file.
 //
-// A Band is the bytes of one printed block as they reach the paper: text at
-// 1-based columns of the current line and control bytes (CR, LF, FF, printer
+// A Band is the bytes of one printed block as they reach the paper: text and
+// values formatted by pictures at 1-based columns of the current line, and
+// control bytes (CR, LF, FF, printer
 // codes) as they stand. Nothing is translated: text is CP437 and NUL bytes
 // are kept. A line feed moves the paper one line; the band's line feeds are
 // what the page counts.
@@ -25,6 +26,7 @@
 #include <string_view>
 
 #include "datafile/fileio.h"
+#include "datafile/picture.h"
 
 namespace zano {
 
@@ -38,6 +40,11 @@ class Band {
   // column; text already placed there is overwritten. A column left of
   // what the paper has passed (control bytes since) prints at once.
   Band& at(int column, std::string_view text);
+  // A value (as text: datafile/picture.h) formatted by a picture at a column,
+  // as wide as the picture. The picture text may start with "@"; a
+  // malformed one prints nothing.
+  Band& field(int column, const CompiledPicture& picture, std::string_view value);
+  Band& field(int column, std::string_view picture, std::string_view value);
   // Bytes as they stand. CR returns to column 1; other bytes below 0x20 do
   // not move the column, every other byte moves it by one.
   Band& raw(std::string_view bytes);
