@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "datafile/collate.h"
 #include "datafile/dates.h"
 #include "datafile/picture.h"
 #include "picture_internal.h"
@@ -247,7 +248,8 @@ DeformatResult time_text(std::string_view s, const CompiledPicture& p) {
   if (p.count == 3) {
     while (pos < s.size() && !is_letter(s[pos])) ++pos;
     if (pos < s.size()) {
-      if (s[pos] == 'P') {
+      // "pm" typed in lower case is afternoon too.
+      if (upper_char(uint8_t(s[pos])) == 'P') {
         if (hour != 12) hour += 12;
       } else if (hour == 12) {
         hour = 24;

@@ -400,4 +400,9 @@ uint16_t picture_compile(std::string_view text, CompiledPicture& out) {
   return 0;
 }
 
+uint16_t picture_compile_stored(std::string_view text, CompiledPicture& out) {
+  if (!text.empty() && text[0] == '@') text.remove_prefix(1);
+  return picture_compile(text, out);
+}
+
 }  // namespace zano

@@ -203,6 +203,15 @@ TEST(CompileTest, LongPatternIsRefused) {
   EXPECT_EQ(picture_compile(text, p), 257);
 }
 
+TEST(CompileTest, StoredFormSkipsTheAt) {
+  CompiledPicture p;
+  EXPECT_EQ(picture_compile_stored("@P###P", p), 0);
+  EXPECT_EQ(picture_format("42", p), "042");
+  EXPECT_EQ(picture_compile_stored("S10", p), 0);
+  EXPECT_EQ(picture_compile_stored("@N(9.2", p), 6);
+  EXPECT_EQ(picture_compile_stored("@", p), 1);
+}
+
 TEST(CompileTest, NumericLayout) {
   // $, leading sign, width 11, two decimals: cells from the left are the
   // currency, the sign, 6 integer cells (one grouping) and ".dd".

@@ -18,6 +18,7 @@
 // Typical use by a screen or report:
 //   CompiledPicture pic;
 //   if (picture_compile("N-10.2", pic) != 0) { ... the picture is malformed ... }
+//   (picture_compile_stored("@N-10.2", pic) for the form kept in data files)
 //   std::string shown = picture_format("-5", pic);          // "     -5.00"
 //   DeformatResult back = picture_deformat(shown, &pic, 2026);  // {"-5.0", ok}
 #pragma once
@@ -110,6 +111,10 @@ struct CompiledPicture {
 // was rejected (one past the end when something is missing at the end).
 // On failure `out` is reset (width 0), so formatting with it shows nothing.
 uint16_t picture_compile(std::string_view text, CompiledPicture& out);
+// The same for a picture as data files and declarations keep it ("@N-10.2"):
+// one leading "@" is skipped; results and positions are picture_compile's of
+// the text after it.
+uint16_t picture_compile_stored(std::string_view text, CompiledPicture& out);
 
 // Formats a value text into exactly picture.width characters. Never fails:
 // a number too large shows "*" across the width, an unreadable number as 0
