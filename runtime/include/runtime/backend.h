@@ -20,6 +20,9 @@ class Backend {
   virtual int read_key(int timeout_ms) = 0;
   // True when a key can be read at once.
   virtual bool key_waiting() = 0;
+  // The key that read_key would give at once, without taking it; key::kNone
+  // when none is waiting.
+  virtual int peek_key() = 0;
   virtual void bell() = 0;
   // A tone: the bell for a non-zero frequency, then the duration passes.
   virtual void tone(int frequency, int milliseconds) {

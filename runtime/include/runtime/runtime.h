@@ -50,6 +50,8 @@ class Runtime {
   // Non-blocking test for, and read of, a waiting key (key::kNone if none).
   bool key_waiting();
   int read_waiting_key();
+  // The waiting key without taking it (key::kNone when none).
+  int peek_key() { return backend_.peek_key(); }
 
   // The last key code that ended a field or was read by the entry engine.
   // Nothing resets it: opening a screen or entering a hidden field keeps it.

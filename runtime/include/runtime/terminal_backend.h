@@ -37,6 +37,7 @@ class TerminalBackend : public Backend {
   void present(const Screen& screen) override;
   int read_key(int timeout_ms) override;
   bool key_waiting() override;
+  int peek_key() override { return key_waiting() ? ready_.front() : -1; }
   void bell() override;
   int64_t now_ms() override;
   void sleep_ms(int milliseconds) override;

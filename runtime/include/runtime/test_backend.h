@@ -60,6 +60,7 @@ class TestBackend : public Backend {
   void present(const Screen& screen) override;
   int read_key(int timeout_ms) override;
   bool key_waiting() override;
+  int peek_key() override { return key_waiting() ? script_.front().key : key::kNone; }
   void bell() override { ++bells_; }
   void tone(int frequency, int milliseconds) override;
   int64_t now_ms() override { return clock_.elapsed_ms(); }

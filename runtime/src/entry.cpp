@@ -1,0 +1,713 @@
+#include "runtime/entry.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "field_picture.h"
+#include "runtime/keys.h"
+#include "runtime/values.h"
+
+namespace zano {
+
+struct EntryScreen::FieldState {
+  FieldSpec spec;
+  int number = 0;
+  FieldPicture pic;
+  int width = 0;
+  std::string text;   // what the field shows now
+  std::string shown;  // what show() last put there from the variable
+  int cursor = 0;     // entry: cell; text box: line * width + column
+  int choice = 0;     // menu: the chosen item, 0 none
+  int highlight = 1;  // menu: the highlighted item
+  int point = 1;      // point bar: the highlighted row
+  std::vector<uint8_t> under;  // point bar: attributes under the bar
+  bool fresh = true;  // no key typed since the field was entered
+};
+
+namespace {
+
+bool is_numeric_kind(FieldPicture::Kind k) {
+  return k == FieldPicture::kNumber || k == FieldPicture::kScientific ||
+         k == FieldPicture::kDate || k == FieldPicture::kTime;
+}
+
+}  // namespace
+
+EntryScreen::EntryScreen(Runtime& rt, ScreenSpec spec) : rt_(rt), spec_(std::move(spec)) {
+  for (auto& fs : spec_.fields) {
+    auto st = std::make_unique<FieldState>();
+    st->spec = fs;
+    switch (fs.kind) {
+      case FieldKind::kEntry:
+      case FieldKind::kDisplay: {
+        std::string pic = fs.picture.empty() ? "@S" + std::to_string(std::max(fs.width, 1)) : fs.picture;
+        if (!st->pic.compile(pic)) st->pic.compile("@S" + std::to_string(std::max(fs.width, 1)));
+        st->width = st->pic.width();
+        st->text.assign(size_t(st->width), ' ');
+        break;
+      }
+      case FieldKind::kTextBox:
+        if (st->spec.height <= 0) st->spec.height = 4;
+        if (st->spec.width <= 0) st->spec.width = 50;
+        st->width = st->spec.width;
+        st->text.assign(size_t(st->spec.height * st->spec.width), ' ');
+        break;
+      case FieldKind::kPointBar:
+        if (st->spec.height <= 0) st->spec.height = 1;
+        if (st->spec.width <= 0) st->spec.width = 1;
+        st->width = st->spec.width;
+        break;
+      default:
+        break;
+    }
+    st->shown = st->text;
+    if (fs.kind != FieldKind::kDisplay) {
+      order_.push_back(int(states_.size()));
+      st->number = int(order_.size());
+    }
+    states_.push_back(std::move(st));
+  }
+}
+
+EntryScreen::~EntryScreen() { close(); }
+
+EntryScreen::FieldState& EntryScreen::state(int number) { return *states_[size_t(order_[size_t(number - 1)])]; }
+const EntryScreen::FieldState& EntryScreen::state(int number) const {
+  return *states_[size_t(order_[size_t(number - 1)])];
+}
+
+void EntryScreen::open() {
+  if (open_) return;
+  Screen& s = rt_.screen();
+  s.open_window(spec_.window);
+  s.hide_cursor();
+  for (const auto& t : spec_.texts) s.text(t.row, t.col, t.text, t.attr);
+  open_ = true;
+  show();
+  next_ = 1;
+  field_ = 0;
+  edit_all_ = false;
+}
+
+void EntryScreen::close() {
+  if (!open_) return;
+  rt_.screen().close_window();
+  open_ = false;
+}
+
+// ---- showing and taking values ------------------------------------------
+
+void EntryScreen::draw_field(FieldState& f, bool editing) {
+  if (!open_) return;
+  Screen& s = rt_.screen();
+  const FieldSpec& sp = f.spec;
+  int normal = sp.attr;
+  uint8_t sel = sp.select_attr >= 0 ? uint8_t(sp.select_attr)
+                                    : reverse_attr(sp.attr >= 0 ? uint8_t(sp.attr) : s.colour());
+  switch (sp.kind) {
+    case FieldKind::kEntry:
+    case FieldKind::kDisplay:
+      s.text(sp.row, sp.col, f.text, editing ? sel : normal);
+      break;
+    case FieldKind::kTextBox:
+      for (int r = 0; r < sp.height; ++r)
+        s.text(sp.row + r, sp.col, std::string_view(f.text).substr(size_t(r * sp.width), size_t(sp.width)),
+               editing ? sel : normal);
+      break;
+    case FieldKind::kMenu:
+      for (size_t i = 0; i < sp.items.size(); ++i) {
+        const MenuItem& it = sp.items[i];
+        bool lit = int(i) + 1 == f.highlight && editing;
+        s.text(it.row, it.col, it.text, lit ? sel : normal);
+      }
+      break;
+    case FieldKind::kPause:
+      if (!sp.prompt.empty()) s.text(sp.row, sp.col, sp.prompt, normal);
+      break;
+    case FieldKind::kPointBar: {
+      int row = sp.row + f.point - 1;
+      if (editing) {
+        f.under.clear();
+        for (int c = 0; c < sp.width; ++c)
+          f.under.push_back(s.attr_at(s.window_row() + row - 1, s.window_col() + sp.col + c - 1));
+        s.paint(row, sp.col, sp.width, sel);
+      } else if (!f.under.empty()) {
+        for (int c = 0; c < int(f.under.size()); ++c) s.paint(row, sp.col + c, 1, f.under[size_t(c)]);
+        f.under.clear();
+      }
+      break;
+    }
+    case FieldKind::kHidden:
+      break;
+  }
+}
+
+void EntryScreen::show_state(FieldState& f) {
+  const FieldSpec& sp = f.spec;
+  switch (sp.kind) {
+    case FieldKind::kEntry:
+    case FieldKind::kDisplay:
+      if (sp.value) f.text = f.pic.format(sp.value.get());
+      f.shown = f.text;
+      break;
+    case FieldKind::kTextBox:
+      if (sp.value) f.text = pad(sp.value.get(), size_t(sp.height * sp.width));
+      f.shown = f.text;
+      break;
+    case FieldKind::kMenu:
+      if (sp.value) {
+        std::string v = sp.value.get();
+        f.choice = 0;
+        if (sp.menu_binds_text) {
+          for (size_t i = 0; i < sp.items.size(); ++i)
+            if (clip(sp.items[i].text) == clip(v) && !clip(v).empty()) f.choice = int(i) + 1;
+        } else {
+          int n = std::atoi(v.c_str());
+          if (n >= 1 && n <= int(sp.items.size())) f.choice = n;
+        }
+      }
+      f.highlight = f.choice > 0 ? f.choice : 1;
+      break;
+    default:
+      break;
+  }
+  draw_field(f, false);
+}
+
+void EntryScreen::update_state(FieldState& f) {
+  const FieldSpec& sp = f.spec;
+  if (!sp.value) return;
+  switch (sp.kind) {
+    case FieldKind::kEntry:
+      if (f.text == f.shown) return;  // untouched: the variable keeps its value
+      sp.value.set(f.pic.read(f.text));
+      show_state(f);
+      break;
+    case FieldKind::kTextBox:
+      if (f.text == f.shown) return;
+      sp.value.set(f.text);
+      f.shown = f.text;
+      break;
+    case FieldKind::kMenu:
+      if (f.choice < 1 || f.choice > int(sp.items.size())) return;
+      if (sp.menu_binds_text)
+        sp.value.set(sp.items[size_t(f.choice - 1)].text);
+      else
+        sp.value.set(std::to_string(f.choice));
+      break;
+    default:
+      break;
+  }
+}
+
+void EntryScreen::update() {
+  for (int n = 1; n <= field_count(); ++n) update_state(state(n));
+}
+void EntryScreen::update(int number) {
+  if (number >= 1 && number <= field_count()) update_state(state(number));
+}
+void EntryScreen::show() {
+  for (auto& f : states_) show_state(*f);
+}
+void EntryScreen::show(int number) {
+  if (number >= 1 && number <= field_count()) show_state(state(number));
+}
+
+// ---- selecting and alerts -------------------------------------------------
+
+void EntryScreen::select() {
+  next_ = field_ >= 1 ? field_ : 1;
+  edit_all_ = false;
+}
+void EntryScreen::select(int number) {
+  next_ = std::clamp(number, 1, std::max(field_count(), 1));
+  edit_all_ = false;
+}
+void EntryScreen::select_all() { edit_all_ = true; }
+
+void EntryScreen::alert(int key) { alerts_.insert(key); }
+void EntryScreen::alert(int first, int last) {
+  for (int k = first; k <= last; ++k) alerts_.insert(k);
+}
+void EntryScreen::clear_alerts() { alerts_.clear(); }
+
+int EntryScreen::choice() const { return field_ >= 1 ? choice(field_) : 0; }
+int EntryScreen::choice(int number) const {
+  if (number < 1 || number > field_count()) return 0;
+  return state(number).choice;
+}
+void EntryScreen::set_choice(int number, int item) {
+  if (number < 1 || number > field_count()) return;
+  FieldState& f = state(number);
+  f.choice = (item >= 1 && item <= int(f.spec.items.size())) ? item : 0;
+  f.highlight = f.choice > 0 ? f.choice : 1;
+  draw_field(f, false);
+}
+void EntryScreen::set_point(int number, int row) {
+  if (number < 1 || number > field_count()) return;
+  FieldState& f = state(number);
+  f.point = std::clamp(row, 1, std::max(f.spec.height, 1));
+}
+int EntryScreen::point(int number) const {
+  return (number >= 1 && number <= field_count()) ? state(number).point : 0;
+}
+std::string EntryScreen::field_text(int number) const {
+  return (number >= 1 && number <= field_count()) ? state(number).text : std::string();
+}
+int EntryScreen::number_of_spec(size_t index) const {
+  return index < states_.size() ? states_[index]->number : 0;
+}
+const FieldSpec& EntryScreen::spec_of(int number) const { return state(number).spec; }
+
+// ---- the accept loop ------------------------------------------------------
+
+void EntryScreen::complete(int number, int key) {
+  field_ = number;
+  rt_.set_last_key(key);
+  alerted_ = false;
+  if (number >= field_count()) {
+    next_ = 1;
+    edit_all_ = false;  // the pass ends after the last field
+  } else {
+    next_ = number + 1;
+  }
+}
+
+void EntryScreen::help_for(const FieldState& f) {
+  const std::string& topic = f.spec.help.empty() ? spec_.help : f.spec.help;
+  Screen& s = rt_.screen();
+  int row = s.window_row() + std::max(f.spec.row, 1) - 1;
+  int col = s.window_col() + std::max(f.spec.col, 1) - 1;
+  rt_.show_help(topic, row, col, std::max(f.width, 1));
+}
+
+bool EntryScreen::handle_common(FieldState& f, int k) {
+  if (k == key::kF1 || k == key::kShiftF1) {
+    help_for(f);
+    return true;
+  }
+  if (alerts_.count(k)) {
+    field_ = f.number;
+    next_ = f.number;
+    rt_.set_last_key(k);
+    alerted_ = true;
+    return true;
+  }
+  return false;
+}
+
+void EntryScreen::back(int number, int key) {
+  rt_.set_last_key(key);
+  next_ = number - 1;
+}
+
+void EntryScreen::accept() {
+  if (!open_) open();
+  alerted_ = false;
+  for (;;) {
+    if (field_count() == 0) return;
+    if (next_ < 1 || next_ > field_count()) next_ = 1;
+    int n = next_;
+    FieldState& f = state(n);
+    if (edit_all_) {
+      if (pass_field(f)) return;
+      continue;  // stopped at a field that refuses: edit it
+    }
+    bool done = false;
+    switch (f.spec.kind) {
+      case FieldKind::kHidden:
+        complete(n, rt_.last_key());
+        return;
+      case FieldKind::kEntry:
+        done = edit_entry(f);
+        break;
+      case FieldKind::kMenu:
+        done = edit_menu(f);
+        break;
+      case FieldKind::kPause:
+      case FieldKind::kPointBar:
+        done = edit_simple(f);
+        break;
+      case FieldKind::kTextBox:
+        done = edit_text_box(f);
+        break;
+      case FieldKind::kDisplay:
+        break;
+    }
+    if (done) return;
+    // Moved back: Esc on the first field completes it with that key.
+    if (next_ < 1) {
+      complete(1, rt_.last_key());
+      next_ = 1;
+      return;
+    }
+  }
+}
+
+bool EntryScreen::pass_field(FieldState& f) {
+  switch (f.spec.kind) {
+    case FieldKind::kEntry:
+    case FieldKind::kTextBox: {
+      std::string value = f.spec.kind == FieldKind::kEntry ? f.pic.read(f.text) : f.text;
+      bool blank = f.spec.kind == FieldKind::kEntry ? f.pic.empty_value(value) : clip(f.text).empty();
+      if (f.spec.required && blank) {
+        rt_.beep();
+        edit_all_ = false;
+        return false;
+      }
+      update_state(f);
+      break;
+    }
+    case FieldKind::kMenu:
+      if (f.choice == 0) f.choice = f.highlight;
+      update_state(f);
+      break;
+    default:
+      break;
+  }
+  complete(f.number, key::kEditAll);
+  return true;
+}
+
+bool EntryScreen::edit_simple(FieldState& f) {
+  Screen& s = rt_.screen();
+  draw_field(f, false);
+  for (;;) {
+    s.hide_cursor();
+    draw_field(f, true);
+    int k = rt_.wait_key();
+    draw_field(f, false);
+    if (handle_common(f, k)) {
+      if (alerted_) return true;
+      continue;
+    }
+    if (k == key::kEsc) {
+      back(f.number, k);
+      return false;
+    }
+    complete(f.number, k);
+    return true;
+  }
+}
+
+bool EntryScreen::edit_menu(FieldState& f) {
+  Screen& s = rt_.screen();
+  const int items = int(f.spec.items.size());
+  if (items == 0) {
+    complete(f.number, key::kEnter);
+    return true;
+  }
+  f.highlight = std::clamp(f.choice > 0 ? f.choice : f.highlight, 1, items);
+  for (;;) {
+    s.hide_cursor();
+    draw_field(f, true);
+    int k = rt_.wait_key();
+    if (handle_common(f, k)) {
+      if (alerted_) {
+        draw_field(f, false);
+        return true;
+      }
+      continue;
+    }
+    switch (k) {
+      case key::kUp:
+      case key::kLeft:
+        f.highlight = f.highlight > 1 ? f.highlight - 1 : items;
+        break;
+      case key::kDown:
+      case key::kRight:
+        f.highlight = f.highlight < items ? f.highlight + 1 : 1;
+        break;
+      case key::kHome:
+        f.highlight = 1;
+        break;
+      case key::kEnd:
+        f.highlight = items;
+        break;
+      case key::kEnter:
+      case key::kCtrlEnter:
+        f.choice = f.highlight;
+        draw_field(f, false);
+        update_state(f);
+        complete(f.number, k);
+        return true;
+      case key::kEsc:
+        draw_field(f, false);
+        back(f.number, k);
+        return false;
+      default:
+        if (key::is_char(k)) {
+          // The next item whose first letter is the one typed.
+          auto first = [&](int i) {
+            const std::string& t = f.spec.items[size_t(i - 1)].text;
+            size_t p = t.find_first_not_of(' ');
+            return p == std::string::npos ? 0 : std::toupper(uint8_t(t[p]));
+          };
+          int want = std::toupper(k), found = 0;
+          for (int step = 1; step <= items && !found; ++step) {
+            int i = (f.highlight - 1 + step) % items + 1;
+            if (first(i) == want) found = i;
+          }
+          if (found) {
+            f.highlight = found;
+            break;
+          }
+        }
+        rt_.beep();
+        break;
+    }
+  }
+}
+
+bool EntryScreen::edit_entry(FieldState& f) {
+  Screen& s = rt_.screen();
+  const int w = f.width;
+  const bool pattern = f.pic.kind() == FieldPicture::kPattern;
+  auto digit_cell = [&](int i) { return !pattern || f.pic.digit_cell(i); };
+  auto next_cell = [&](int from, int dir) {
+    for (int i = from; i >= 0 && i < w; i += dir)
+      if (digit_cell(i)) return i;
+    return -1;
+  };
+  f.fresh = true;
+  f.cursor = pattern ? std::max(next_cell(0, 1), 0) : 0;
+  for (;;) {
+    draw_field(f, true);
+    s.place_cursor(f.spec.row, f.spec.col + f.cursor);
+    int k = rt_.wait_key();
+    if (handle_common(f, k)) {
+      if (alerted_) {
+        draw_field(f, false);
+        return true;
+      }
+      continue;
+    }
+    switch (k) {
+      case key::kEsc:
+      case key::kUp:
+      case key::kShiftTab:
+        draw_field(f, false);
+        s.hide_cursor();
+        back(f.number, k);
+        return false;
+      case key::kEnter:
+      case key::kTab:
+      case key::kDown:
+      case key::kCtrlEnter: {
+        if (f.spec.required && f.pic.empty_value(f.pic.read(f.text))) {
+          rt_.beep();
+          continue;  // a number can still be typed anew
+        }
+        draw_field(f, false);
+        s.hide_cursor();
+        update_state(f);
+        complete(f.number, k);
+        return true;
+      }
+      case key::kLeft:
+        if (pattern) {
+          int c = next_cell(f.cursor - 1, -1);
+          if (c >= 0) f.cursor = c;
+        } else if (f.cursor > 0) {
+          --f.cursor;
+        }
+        break;
+      case key::kRight:
+        if (pattern) {
+          int c = next_cell(f.cursor + 1, 1);
+          if (c >= 0) f.cursor = c;
+        } else if (f.cursor < w - 1) {
+          ++f.cursor;
+        }
+        break;
+      case key::kHome:
+        f.cursor = pattern ? std::max(next_cell(0, 1), 0) : 0;
+        break;
+      case key::kEnd:
+        if (pattern) {
+          f.cursor = std::max(next_cell(w - 1, -1), 0);
+        } else {
+          size_t last = f.text.find_last_not_of(' ');
+          f.cursor = last == std::string::npos ? 0 : std::min(int(last) + 1, w - 1);
+        }
+        break;
+      case key::kIns:
+        insert_mode_ = !insert_mode_;
+        break;
+      case key::kBackspace:
+        if (pattern) {
+          int c = next_cell(f.cursor - 1, -1);
+          if (c >= 0) {
+            f.cursor = c;
+            f.text[size_t(c)] = ' ';
+          }
+        } else if (f.cursor > 0) {
+          f.text.erase(size_t(f.cursor - 1), 1);
+          f.text += ' ';
+          --f.cursor;
+        }
+        break;
+      case key::kDel:
+        if (pattern) {
+          f.text[size_t(f.cursor)] = ' ';
+        } else {
+          f.text.erase(size_t(f.cursor), 1);
+          f.text += ' ';
+        }
+        break;
+      default:
+        if (!key::is_char(k) || w <= 0) {
+          rt_.beep();
+          continue;
+        }
+        if (pattern) {
+          if (k < '0' || k > '9') {
+            rt_.beep();
+            break;
+          }
+          f.text[size_t(f.cursor)] = char(k);
+          int c = next_cell(f.cursor + 1, 1);
+          if (c >= 0) f.cursor = c;
+          break;
+        }
+        if (f.fresh && is_numeric_kind(f.pic.kind())) {
+          f.text.assign(size_t(w), ' ');  // a number is typed anew
+          f.cursor = 0;
+        }
+        if (insert_mode_) {
+          if (f.text.back() != ' ') {
+            rt_.beep();  // full: nothing would fit
+            break;
+          }
+          f.text.insert(size_t(f.cursor), 1, char(k));
+          f.text.pop_back();
+        } else {
+          f.text[size_t(f.cursor)] = char(k);
+        }
+        if (f.cursor < w - 1) ++f.cursor;
+        break;
+    }
+    f.fresh = false;
+  }
+}
+
+bool EntryScreen::edit_text_box(FieldState& f) {
+  Screen& s = rt_.screen();
+  const int w = f.spec.width, h = f.spec.height;
+  int line = 0, col = 0;
+  auto row_text = [&](int r) { return f.text.substr(size_t(r * w), size_t(w)); };
+  auto set_row = [&](int r, const std::string& t) { f.text.replace(size_t(r * w), size_t(w), pad(t, size_t(w))); };
+  for (;;) {
+    draw_field(f, true);
+    s.place_cursor(f.spec.row + line, f.spec.col + col);
+    int k = rt_.wait_key();
+    if (handle_common(f, k)) {
+      if (alerted_) {
+        draw_field(f, false);
+        return true;
+      }
+      continue;
+    }
+    switch (k) {
+      case key::kEsc:
+      case key::kShiftTab:
+        draw_field(f, false);
+        s.hide_cursor();
+        back(f.number, k);
+        return false;
+      case key::kEnter:
+        if (line < h - 1) {
+          ++line;
+          col = 0;
+          break;
+        }
+        [[fallthrough]];
+      case key::kTab:
+      case key::kCtrlEnter:
+        if (f.spec.required && clip(f.text).empty()) {
+          rt_.beep();
+          break;
+        }
+        draw_field(f, false);
+        s.hide_cursor();
+        update_state(f);
+        complete(f.number, k);
+        return true;
+      case key::kUp:
+        if (line > 0) --line;
+        break;
+      case key::kDown:
+        if (line < h - 1) ++line;
+        break;
+      case key::kLeft:
+        if (col > 0) {
+          --col;
+        } else if (line > 0) {
+          --line;
+          col = w - 1;
+        }
+        break;
+      case key::kRight:
+        if (col < w - 1) {
+          ++col;
+        } else if (line < h - 1) {
+          ++line;
+          col = 0;
+        }
+        break;
+      case key::kHome:
+        col = 0;
+        break;
+      case key::kEnd: {
+        std::string t = row_text(line);
+        size_t last = t.find_last_not_of(' ');
+        col = last == std::string::npos ? 0 : std::min(int(last) + 1, w - 1);
+        break;
+      }
+      case key::kIns:
+        insert_mode_ = !insert_mode_;
+        break;
+      case key::kBackspace:
+        if (col > 0) {
+          std::string t = row_text(line);
+          t.erase(size_t(col - 1), 1);
+          set_row(line, t);
+          --col;
+        }
+        break;
+      case key::kDel: {
+        std::string t = row_text(line);
+        t.erase(size_t(col), 1);
+        set_row(line, t);
+        break;
+      }
+      default: {
+        if (!key::is_char(k)) {
+          rt_.beep();
+          break;
+        }
+        std::string t = row_text(line);
+        if (insert_mode_) {
+          if (t.back() != ' ') {
+            rt_.beep();
+            break;
+          }
+          t.insert(size_t(col), 1, char(k));
+          t.pop_back();
+        } else {
+          t[size_t(col)] = char(k);
+        }
+        set_row(line, t);
+        if (col < w - 1) {
+          ++col;
+        } else if (line < h - 1) {
+          ++line;
+          col = 0;
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace zano
