@@ -6,10 +6,25 @@
 #include <vector>
 
 #include "datafile/field_types.h"
+#include "datafile/picture.h"
 
 using namespace zano;
 
 namespace {
+
+const char* const kPictures[] = {"N9.2", "D1", "D4", "T3", "P###-##-####P", "S5", "E12.1", "N-10.2B", "N$*12`2"};
+constexpr size_t kPictureCount = sizeof kPictures / sizeof kPictures[0];
+
+const CompiledPicture* picture(size_t i) {
+  static CompiledPicture compiled[kPictureCount];
+  static bool done = false;
+  if (!done) {
+    for (size_t k = 0; k < kPictureCount; ++k)
+      if (picture_compile(kPictures[k], compiled[k]) != 0) __builtin_trap();
+    done = true;
+  }
+  return i < kPictureCount ? &compiled[i] : nullptr;  // past the list: no picture
+}
 
 FieldShape take_shape(const uint8_t*& p) {
   FieldShape s;
@@ -17,6 +32,9 @@ FieldShape take_shape(const uint8_t*& p) {
   s.length = uint16_t(p[1] % 48);
   s.digits = uint8_t(p[2] % 40);
   s.decimals = uint8_t(p[3] % 40);
+  size_t pic = p[2] % (kPictureCount + 1);
+  if (pic < kPictureCount) s.picture_text = kPictures[pic];
+  s.picture = picture(pic);
   p += 4;
   return s;
 }

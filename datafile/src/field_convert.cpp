@@ -1,67 +1,24 @@
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "datafile/bytes.h"
 #include "datafile/field_types.h"
+#include "datafile/picture.h"
 
 namespace zano {
 namespace {
 
-// Picture and number-text services of the picture module; stand-ins until it
-// is part of the library (no picture can be compiled before then).
-double text_number_standin(std::string_view text) {
-  std::string s(text);
-  return std::strtod(s.c_str(), nullptr);
-}
-
-// Free-number reading of display text.
-std::string read_back_free(std::string_view text) {
-  std::string out;
-  bool digit = false, point = false, exp = false, mant_sign = false, exp_sign = false;
-  bool after_exp = false;
-  for (char c : text) {
-    if (c == '-') {
-      if (!after_exp && !mant_sign && !digit && !point) {
-        out += c;
-        mant_sign = true;
-      } else if (after_exp && !exp_sign && out.back() == 'E') {
-        out += c;
-        exp_sign = true;
-      }
-    } else if (c == '.') {
-      if (!point && !after_exp) {
-        out += c;
-        point = true;
-      }
-    } else if (c == 'E' || c == 'e') {
-      if (digit && !exp) {
-        out += 'E';
-        exp = after_exp = true;
-      }
-    } else if (c >= '0' && c <= '9') {
-      if (c == '0' && !digit && !point) continue;
-      out += c;
-      if (!after_exp) digit = true;
-    }
-  }
-  if (!digit) out += '0';
-  return out;
-}
-
 std::string read_back(std::string_view display, const CompiledPicture* picture, int reference_year) {
-  return read_back_free(display);
+  return picture_deformat(display, picture, reference_year).value;
 }
-
-std::string format(std::string_view value, const CompiledPicture& picture) { return std::string(value); }
 
 // Text to number: at most 32 characters, trailing blanks dropped.
 double text_number(std::string_view text) {
   text = text.substr(0, 32);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (text.empty()) return 0;
-  return text_number_standin(text);
+  return text_to_real(text);
 }
 
 // Zero lengths are skipped: an empty element may come with a null pointer.
@@ -198,7 +155,7 @@ void put_decimal(const FieldShape& f, double v, uint8_t* p) {
 // Text written into a PICTURE field: formatted by its picture when it has one.
 void put_formatted(const FieldShape& out, std::string_view value, uint8_t* p) {
   if (out.picture)
-    put_text(format(value, *out.picture), p, out.length);
+    put_text(picture_format(value, *out.picture), p, out.length);
   else
     put_text(value, p, out.length);
 }

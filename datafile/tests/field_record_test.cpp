@@ -108,5 +108,66 @@ TEST(FieldRecord, HostileLayoutsStayInsideTheRecord) {
   EXPECT_EQ(Bytes(rec.begin() + 5, rec.end()), Bytes(10, 0xEE));
 }
 
+// Conversion with the pictures of the two files.
+struct PictureCase {
+  const char* name;
+  FieldDescriptor in;
+  std::string in_bytes;
+  FieldDescriptor out;
+  std::string expected;
+};
+
+TEST(FieldRecord, ConvertThroughPictures) {
+  DataFileControl from = layout(40, {});
+  DataFileControl to = layout(40, {});
+  for (const char* p : {"N9.2", "D1", "P###-##-####P"}) from.pictures.push_back(PictureDescriptor::from_text(p));
+  for (const char* p : {"N-10.2", "@D2", "N9.2", "not a picture"})
+    to.pictures.push_back(PictureDescriptor::from_text(p));
+  const StandardDate jan5 = date_from_parts(1, 5, 1995);
+  Bytes date(4);
+  put_u32(date.data(), uint32_t(jan5));
+  const std::string date_bytes(date.begin(), date.end());
+
+  const FieldDescriptor n92 = field(FieldType::PICTURE, 0, 9, 0, 1);
+  const FieldDescriptor d1 = field(FieldType::PICTURE, 0, 8, 0, 2);
+  const FieldDescriptor ssn = field(FieldType::PICTURE, 0, 11, 0, 3);
+  const FieldDescriptor to_n10 = field(FieldType::PICTURE, 0, 10, 0, 1);
+  const FieldDescriptor to_d2 = field(FieldType::PICTURE, 0, 10, 0, 2);
+  const FieldDescriptor to_n92 = field(FieldType::PICTURE, 0, 9, 0, 3);
+  const FieldDescriptor to_bad = field(FieldType::PICTURE, 0, 6, 0, 4);
+  const FieldDescriptor to_none = field(FieldType::PICTURE, 0, 6, 0, 9);
+
+  std::string decimal_1234_50 = {0x00, 0x12, 0x34, 0x50};
+  std::string long_value(4, '\0');
+  put_u32(reinterpret_cast<uint8_t*>(long_value.data()), uint32_t(-5));
+
+  const PictureCase cases[] = {
+      {"DECIMAL formatted", field(FieldType::DECIMAL, 0, 4), decimal_1234_50, to_n92, " 1,234.50"},
+      {"LONG formatted", field(FieldType::LONG, 0, 4), long_value, to_n10, "     -5.00"},
+      {"LONG date formatted", field(FieldType::LONG, 0, 4), date_bytes, to_d2, " 1/05/1995"},
+      {"read back to DECIMAL", n92, " 1,234.50", field(FieldType::DECIMAL, 0, 4), decimal_1234_50},
+      {"read back date to LONG", d1, " 1/05/95", field(FieldType::LONG, 0, 4), date_bytes},
+      {"pattern read back to STRING is a copy", ssn, "000-01-2345", field(FieldType::STRING, 0, 12),
+       "000-01-2345 "},
+      {"pattern read back to LONG", ssn, "000-01-2345", field(FieldType::LONG, 0, 4),
+       std::string{0x39, 0x30, 0, 0}},
+      {"same picture text: copy", n92, "  garbage", to_n92, "  garbage"},
+      {"other picture: read back and formatted", d1, " 1/05/95", to_d2, " 1/05/1995"},
+      {"numeric to other numeric picture", n92, " 1,234.50", to_n10, "  1,234.50"},
+      {"uncompilable output picture: plain text", field(FieldType::LONG, 0, 4), long_value, to_bad,
+       "-5    "},
+      {"missing output picture: plain text", field(FieldType::LONG, 0, 4), long_value, to_none,
+       "-5    "},
+      {"STRING radix text to LONG", field(FieldType::STRING, 0, 4), "10H ", field(FieldType::LONG, 0, 4),
+       std::string{16, 0, 0, 0}},
+  };
+  for (const PictureCase& c : cases) {
+    std::string out(c.out.length, '\xEE');
+    field_convert(from, to, c.in, c.out, reinterpret_cast<const uint8_t*>(c.in_bytes.data()),
+                  reinterpret_cast<uint8_t*>(out.data()), 2026);
+    EXPECT_EQ(out, c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zano

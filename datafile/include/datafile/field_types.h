@@ -116,6 +116,18 @@ struct FieldShape {
 void field_convert_value(const FieldShape& in, const uint8_t* in_value, const FieldShape& out,
                          uint8_t* out_value, int reference_year);
 
+// Converts one element of `in_field` (at `in_value`) into one element of
+// `out_field` (at `out_value`) by field_convert_value; each PICTURE field's
+// picture is found by its picture number in its own file's picture list (a
+// leading "@" of the stored text is skipped). A picture number out of range or
+// a picture that does not compile counts as no picture. `reference_year` places
+// two-digit years read back from date pictures; 0 takes the current year from
+// date_today(). Compiles the pictures on every call: a caller converting many
+// records may compile once and call field_convert_value itself.
+void field_convert(const DataFileControl& in_file, const DataFileControl& out_file,
+                   const FieldDescriptor& in_field, const FieldDescriptor& out_field,
+                   const uint8_t* in_value, uint8_t* out_value, int reference_year = 0);
+
 // Sets the field of `record` (prefix first, the file's record length) to its
 // type's blank value, every element when the field is an array. Elements or
 // bytes that would lie past the record's end are skipped, so a damaged layout
