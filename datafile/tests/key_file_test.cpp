@@ -273,6 +273,51 @@ TEST_F(KeyFileTest, KeyFileInOtherLetterCaseOpens) {
   EXPECT_EQ(key_open_all(ctl_), OpenStatus::kOpened);
 }
 
+TEST_F(KeyFileTest, KeyOver245BytesIsNeitherBuiltNorOpened) {
+  write_data(kRows);
+  // Two components of 123 bytes: 246 key bytes.
+  ctl_.header.record_length = 5 + 246;
+  ctl_.keys = {ctl_.keys[0]};
+  ctl_.keys[0].key_length = 246;
+  ctl_.keys[0].component_count = 2;
+  KeyComponent a = ctl_.components[0];
+  a.length = 123;
+  KeyComponent b = a;
+  b.offset = 123;
+  ctl_.components = {a, b};
+  EXPECT_EQ(key_build(0, 1, ctl_), -1);
+  EXPECT_EQ(ctl_.status, OpenStatus::kKeyHeaderUnreadable);
+  EXPECT_FALSE(fs_.has_file("T.K01"));
+  // A header written for such a key is not trusted either.
+  KeyFileHeader h;
+  h.flags = 0x20;
+  h.component_count = 2;
+  h.entry_size = 250;
+  h.entries_per_page = 1;
+  MemoryKeyPageStore s;
+  ASSERT_TRUE(key_header_write(s, h));
+  ASSERT_TRUE(key_page_write(s, 1, KeyPage{}));
+  fs_.add_file("T.K01", s.bytes());
+  EXPECT_EQ(key_open_all(ctl_), OpenStatus::kKeyHeaderUnreadable);
+}
+
+TEST_F(KeyFileTest, EncryptedRecordsAreKeyedByTheirPlainData) {
+  ctl_.header.flags = DataFileFlags::kOwner | DataFileFlags::kEncrypt;
+  ctl_.owner_key = owner_key_derive("DOCTOR");
+  std::vector<Row> rows = {{"PEARS", 3}, {"APPLES", 2}, {"FIGS", 1}};
+  write_data(rows);
+  file_close(ctl_.handle);
+  // Scramble the data part of every record on disk.
+  Bytes disk = fs_.contents("T.DAT");
+  for (size_t r = 0; r < rows.size(); ++r) datafile_crypt_record(ctl_, disk.data() + kFirstRecord + r * 19);
+  ASSERT_NE(disk, fs_.contents("T.DAT"));
+  fs_.add_file("T.DAT", disk);
+  ctl_.handle = file_open("T.DAT", kOpenReadWrite);
+  ASSERT_EQ(key_build_all(ctl_), 0);
+  EXPECT_EQ(records("T.K01"), (std::vector<uint32_t>{2, 3, 1}));
+  EXPECT_EQ(records("T.K03"), (std::vector<uint32_t>{3, 2, 1}));
+}
+
 TEST_F(KeyFileTest, EncodeAndNullThroughControl) {
   write_data({});
   Bytes rec(19, ' ');

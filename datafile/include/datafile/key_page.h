@@ -10,7 +10,7 @@
 //
 // Code that later updates a key file in place (insert, split, remove) builds
 // on the page store, page read/write, entry compare and the tree descent here;
-// its invariants are the ones key_tree_walk checks.
+// the invariants it must keep are the ones key_tree_verify checks.
 #pragma once
 #include <cstddef>
 #include <cstdint>
