@@ -1,5 +1,6 @@
 #include "runtime/terminal_backend.h"
 
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -74,6 +75,9 @@ TerminalBackend::TerminalBackend(TerminalOptions options)
     : options_(options), decoder_(options.esc_delay_ms), saved_(std::make_unique<Saved>()) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
   std::setlocale(LC_ALL, "");
+  // The screen is drawn in Unicode: without a UTF-8 locale (LANG unset, as
+  // under cron or a bare CI shell) the line characters would be lost.
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   if (tcgetattr(STDIN_FILENO, &saved_->original) == 0) saved_->have_original = true;
   saved_->screen = newterm(nullptr, stdout, stdin);
   if (!saved_->screen) return;

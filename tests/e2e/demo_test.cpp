@@ -1,0 +1,42 @@
+// The run time's demo form driven through a real terminal (tmux).
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace zano::e2e {
+namespace {
+
+class DemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(session.start({ZANO_RUNTIME_DEMO})) << session.error() << "\n" << session.dump();
+  }
+  Session session;
+};
+
+TEST_F(DemoTest, FormTakesTypedValuesAndShowsThem) {
+  EXPECT_EQ(session.row(3).rfind("║   Name:", 0), 0u) << session.dump();
+  // The name is required: Enter on the blank name beeps and stays there.
+  ASSERT_TRUE(session.type("{Enter}SMITH{Enter}12.5{Enter}{Enter}{Right}{Enter}Notes{Tab}{Enter}"))
+      << session.error() << "\n" << session.dump();
+  EXPECT_EQ(session.row(5), "║   Amount:        12.50                                                       ║");
+  EXPECT_NE(session.row(20).find("Saved: SMITH / 12.50 / DISK"), std::string::npos) << session.dump();
+  EXPECT_NE(session.row(11).find("Notes"), std::string::npos) << session.dump();
+}
+
+TEST_F(DemoTest, CtrlEnterTakesAllFieldsAndEscBackLeaves) {
+  ASSERT_TRUE(session.type("LI{Ctrl-Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_NE(session.row(20).find("Saved: LI / 0.00 / PRINTER"), std::string::npos) << session.dump();
+  // Esc from the name goes back to the hidden first field: the demo ends.
+  ASSERT_TRUE(session.type("{Esc}")) << session.error();
+  EXPECT_TRUE(session.wait_end()) << session.dump();
+}
+
+TEST_F(DemoTest, CtrlEscEnds) {
+  ASSERT_TRUE(session.type("ABC{Ctrl-Esc}")) << session.error();
+  EXPECT_TRUE(session.wait_end()) << session.dump();
+}
+
+}  // namespace
+}  // namespace zano::e2e

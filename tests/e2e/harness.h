@@ -1,0 +1,65 @@
+// End-to-end harness: runs a program in a detached 80 x 25 tmux session (its
+// own server socket, no user configuration) with a scratch data directory as
+// its current directory, types keys into it and reads the screen back.
+//
+// The program's run time appends "wait <n>" to a trace file (ZANO_TRACE)
+// whenever it waits for a key with none waiting; the harness sends one key at
+// a time and waits until the program has read it and waits again, so nothing
+// depends on sleeping and an Esc never merges with the key after it.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zano::e2e {
+
+// True when tmux can be run.
+bool tmux_available();
+
+class Session {
+ public:
+  // Starts `argv` (argv[0] a path) in the session. `env` adds NAME=VALUE
+  // settings. The data directory is created fresh (mkdtemp) and removed at
+  // the end; data_dir() names it so a test can seed files first by passing
+  // seed = false and calling start() itself.
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const std::string& data_dir() const { return data_dir_; }
+  bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+  // Types a key script ("SMITH{Enter}{Down}{Ctrl-Esc}", runtime/keys.h),
+  // each key waiting for the program to read it. False on a timeout or when
+  // the program ended before it read every key.
+  bool type(std::string_view script, int timeout_ms = 10000);
+  // Waits until the program waits for a key after reading every key sent.
+  bool wait_idle(int timeout_ms = 10000);
+  // Waits until the program has ended.
+  bool wait_end(int timeout_ms = 10000);
+  bool ended();
+
+  // The 25 rows as UTF-8 (trailing blanks removed), and one row (1-25).
+  std::vector<std::string> screen();
+  std::string row(int r);
+  // The screen with row numbers, for failure messages.
+  std::string dump();
+  // What went wrong last (for messages).
+  const std::string& error() const { return error_; }
+
+ private:
+  bool tmux(const std::vector<std::string>& args, std::string* out = nullptr);
+  bool send_key(int code);
+  long last_wait();  // the n of the trace's last "wait n"; -1 none; -2 ended
+
+  std::string dir_;       // the scratch root (socket, trace, data)
+  std::string data_dir_;
+  std::string socket_;
+  std::string trace_;
+  long keys_sent_ = 0;
+  bool started_ = false;
+  std::string error_;
+};
+
+}  // namespace zano::e2e
