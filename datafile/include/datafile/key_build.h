@@ -52,7 +52,9 @@ int key_parts_null(const KeyPart* parts, size_t count, const uint8_t* key);
 // in-memory run holds R = (run_bytes - 12) div (D + 8) entries and each
 // spilled run's merge buffer B = min((merge_bytes - 12) div D div runs,
 // 65,520, R) entries; both are at least 1. The key file is the same bytes for
-// any budget.
+// any budget. The sizes count an entry as the list node of D + 8 bytes it was
+// on DOS; here a run entry also carries a 24-byte list node and a 4-byte
+// position while it is sorted, so a run takes about R * (D + 28) bytes.
 struct KeyBuildBudget {
   size_t run_bytes = size_t(8) << 20;
   size_t merge_bytes = size_t(8) << 20;
