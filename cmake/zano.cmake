@@ -68,3 +68,29 @@ function(zano_benchmarks)
     target_link_libraries(${n} PRIVATE ${Z_DEPS} benchmark::benchmark)
   endforeach()
 endfunction()
+
+# zano_help(<name> <source> [TARGET <var>]): compiles a plain-text help source
+# (docs/help-files.md) with helpc into <name> in the calling folder's build
+# directory, next to its program binaries, as part of the default build.
+# TARGET names a variable that receives the custom target's name.
+function(zano_help name source)
+  if(ZANO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(Z "" "TARGET" "" ${ARGN})
+  if(NOT IS_ABSOLUTE "${source}")
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  add_custom_command(OUTPUT ${out}
+    COMMAND helpc ${source} ${out}
+    DEPENDS helpc ${source}
+    COMMENT "Compiling help ${name}"
+    VERBATIM)
+  string(REPLACE "${CMAKE_BINARY_DIR}" "" rel "${CMAKE_CURRENT_BINARY_DIR}")
+  string(MAKE_C_IDENTIFIER "help${rel}_${name}" tgt)
+  add_custom_target(${tgt} ALL DEPENDS ${out})
+  if(Z_TARGET)
+    set(${Z_TARGET} ${tgt} PARENT_SCOPE)
+  endif()
+endfunction()
