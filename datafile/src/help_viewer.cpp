@@ -344,8 +344,8 @@ int HelpViewer::show(HelpHost& host, std::string_view topic, int row, int col, i
 }
 
 HelpViewer& help_viewer() {
-  static HelpViewer v;
-  return v;
+  static HelpViewer* v = new HelpViewer;
+  return *v;
 }
 
 void help_set_file(std::string_view name) { help_viewer().set_file(name); }

@@ -243,6 +243,11 @@ inline constexpr size_t kHelpMaxFileName = 78;
 // outside the 80 x 25 screen.
 class HelpViewer {
  public:
+  HelpViewer() = default;
+  ~HelpViewer() { close_file(); }
+  HelpViewer(const HelpViewer&) = delete;
+  HelpViewer& operator=(const HelpViewer&) = delete;
+
   // Directories searched for the help file, in order (see file_open_along_path).
   void set_search_dirs(std::vector<std::string> dirs) { search_dirs_ = std::move(dirs); }
   // help_set_file: trailing blanks dropped, ".HLP" added when the name has
@@ -283,7 +288,8 @@ class HelpViewer {
   int topic_row_ = 1, topic_col_ = 1, topic_width_ = 0;
 };
 
-// The program's viewer and the operations by their names.
+// The program's viewer (never destroyed, so no file is closed during exit)
+// and the operations by their names.
 HelpViewer& help_viewer();
 void help_set_file(std::string_view name);
 void help_set_topic(int row, int col, int width, std::string_view topic);
