@@ -51,8 +51,10 @@ inline constexpr size_t kMaxPackedDecimalBytes = packed_decimal_size(255, 255);
 void decimal_from_real(double value, uint8_t* dest, uint8_t digits, uint8_t decimals);
 
 // The stored value as a double, rounded to the nearest multiple of 10^-decimals
-// (halves away from zero) so that float noise of the digit sum is removed.
-// Nibbles above 9 (a damaged field) count with their nibble value.
+// (halves away from zero) through a 14-significant-digit normalisation, which
+// removes the float noise of the digit sum: a value of more than 14 significant
+// digits comes back with its last digits rounded. Nibbles above 9 (a damaged
+// field) count with their nibble value.
 double decimal_to_real(const uint8_t* src, uint8_t digits, uint8_t decimals);
 
 // Result of the exact operations.
