@@ -1,0 +1,65 @@
+// Searching and changing a key file in place, one leaf entry at a time, on
+// top of the page code of key_page.h.
+//
+// What every change keeps true: the root stays page 1; pages 1 to the
+// header's page count are exactly the pages of the tree (a page freed by a
+// removal is filled by moving the file's last page into it); next, previous
+// and parent links; one upper entry per child holding the child's page and
+// the key of its last entry; and the header's entry count, page count, levels,
+// last entry page and record and first entry record. A file so changed reads
+// back through key_tree_walk as the same ordered entries that a build from
+// the same records gives; only the page layout differs (a build is the
+// canonical layout).
+//
+// Every descent checks page numbers against the header's page count, entry
+// counts against entries per page and depth against the header's levels, so
+// a damaged file gives KeyUpdateStatus::damaged, never a loop or a read out of
+// bounds. The header itself is updated in memory only: the caller writes it
+// (after the pages) when the change is complete.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "datafile/key_page.h"
+
+namespace zano {
+
+enum class KeyUpdateStatus {
+  ok = 0,
+  not_found,    // remove: no such entry; search: no entry there
+  unreadable,   // a page could not be read whole
+  write_failed, // a page could not be written
+  damaged,      // counts, links, page numbers or depth do not hold
+};
+
+// A place in the leaf level: the leaf page and the entry's index in it.
+struct KeyCursor {
+  uint32_t page = 0;
+  uint16_t index = 0;
+};
+
+// Inserts one leaf entry (u32 record number + encoded key, entry size bytes)
+// at its place in entry order, splitting full pages (a full root moves its
+// entries into two new pages and stays page 1 one level higher). Pages are
+// written before it returns; `h` is updated, not written.
+KeyUpdateStatus key_entry_insert(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry);
+// Removes the leaf entry equal to `entry` (record number and key). Emptied
+// pages leave the tree; a root left with one child takes that child's place.
+KeyUpdateStatus key_entry_remove(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry);
+
+// The first entry not below (key, record) in entry order; with `after` set,
+// the first entry above it. The entry (entry size bytes) goes to `out`.
+// not_found when there is none.
+KeyUpdateStatus key_entry_seek(KeyPageStore& s, const KeyFileHeader& h, const uint8_t* key,
+                               uint32_t record, bool after, uint8_t* out,
+                               KeyCursor* cursor = nullptr);
+// The last entry below (key, record); with `or_equal` set, not above it.
+KeyUpdateStatus key_entry_seek_back(KeyPageStore& s, const KeyFileHeader& h, const uint8_t* key,
+                                    uint32_t record, bool or_equal, uint8_t* out,
+                                    KeyCursor* cursor = nullptr);
+// The first and the last entry of the file.
+KeyUpdateStatus key_entry_first(KeyPageStore& s, const KeyFileHeader& h, uint8_t* out);
+KeyUpdateStatus key_entry_last(KeyPageStore& s, const KeyFileHeader& h, uint8_t* out);
+
+}  // namespace zano
