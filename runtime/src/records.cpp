@@ -1,0 +1,1060 @@
+#include "runtime/records.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "datafile/bytes.h"
+#include "datafile/field_types.h"
+#include "datafile/key_file.h"
+#include "datafile/key_update.h"
+#include "records_internal.h"
+
+namespace zano {
+
+const char* record_error_text(int code) {
+  switch (code) {
+    case 0: return "NO ERROR";
+    case 2: return "FILE NOT FOUND";
+    case 3: return "PATH NOT FOUND";
+    case 4: return "TOO MANY OPEN FILES";
+    case 5: return "ACCESS DENIED";
+    case 6: return "INVALID FILE HANDLE";
+    case 8: return "INSUFFICIENT MEMORY";
+    case 12: return "INVALID ACCESS CODE";
+    case 13: return "INVALID DATA";
+    case 15: return "INVALID DRIVE";
+    case 18: return "NO MORE FILES";
+    case 29: return "WRITE FAULT";
+    case 30: return "READ FAULT";
+    case 31: return "GENERAL FAILURE";
+    case 33: return "RECORD NOT AVAILABLE";
+    case 35: return "RECORD NOT FOUND";
+    case 36: return "FILE NOT OPEN";
+    case 40: return "CREATES DUPLICATE KEY";
+    case 43: return "RECORD IS ALREADY HELD";
+    case 45: return "INVALID FILE NAME";
+    case 46: return "KEY FILES MUST BE REBUILT";
+    case 47: return "INVALID DATA FILE";
+    case 48: return "OLD FILE FORMAT";
+    case 49: return "FILE IS LOCKED";
+    case 50: return "OWNER ID REQUIRED";
+    case 51: return "INVALID OWNER ID";
+    case 52: return "MEMO FILE MISSING";
+    case 53: return "INVALID MEMO FILE";
+    case 54: return "LOG FILE FOUND - ROLLBACK";
+    case 55: return "FILE IN USE BY ANOTHER STATION";
+    case 56: return "INVALID KEY NUMBER";
+    default: return "FILE ERROR";
+  }
+}
+
+int record_error_from_open(OpenStatus status) {
+  switch (status) {
+    case OpenStatus::kOpened: return 0;
+    case OpenStatus::kNoMemory: return record_error::kNoMemory;
+    case OpenStatus::kOpenFailed: return record_error::kFileNotFound;
+    case OpenStatus::kKeyOpenFailed:
+    case OpenStatus::kKeyHeaderUnreadable: return record_error::kKeysDamaged;
+    case OpenStatus::kBadLayout: return record_error::kBadFile;
+    case OpenStatus::kInvalidName: return record_error::kInvalidName;
+    case OpenStatus::kOldFormat: return record_error::kOldFormat;
+    case OpenStatus::kLocked: return record_error::kFileLocked;
+    case OpenStatus::kOwnerIdMissing: return record_error::kOwnerMissing;
+    case OpenStatus::kOwnerIdWrong: return record_error::kOwnerWrong;
+    case OpenStatus::kMemoOpenFailed: return record_error::kMemoMissing;
+    case OpenStatus::kMemoInvalid: return record_error::kMemoInvalid;
+    case OpenStatus::kRollbackPending: return record_error::kRollback;
+  }
+  return record_error::kBadFile;
+}
+
+namespace {
+
+class SteadyHoldClock final : public HoldClock {
+ public:
+  double seconds() override {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  }
+  void pause(double s) override {
+    std::this_thread::sleep_for(std::chrono::duration<double>(s));
+  }
+};
+
+constexpr double kPollSeconds = 0.01;
+
+// Releases a lock byte when the scope ends.
+class Unlock {
+ public:
+  Unlock(int fd, int64_t offset) : fd_(fd), offset_(offset) {}
+  ~Unlock() { ofd_lock(fd_, offset_, F_UNLCK, false); }
+  Unlock(const Unlock&) = delete;
+  Unlock& operator=(const Unlock&) = delete;
+
+ private:
+  int fd_;
+  int64_t offset_;
+};
+
+}  // namespace
+
+HoldClock& steady_hold_clock() {
+  static SteadyHoldClock clock;
+  return clock;
+}
+
+int ofd_lock(int fd, int64_t offset, int type, bool wait) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = short(type);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = 1;
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+DataFile::~DataFile() { close(); }
+
+int DataFile::io_error(int fallback) {
+  uint16_t e = file_last_error();
+  if (e == dos_error::kOutOfMemory) return fail(record_error::kNoMemory);
+  return fail(fallback);
+}
+
+int DataFile::lock(int64_t offset, int type, bool wait) { return ofd_lock(lock_fd_, offset, type, wait); }
+
+std::string DataFile::dos_name() const {
+  std::string p = path_.empty() ? ctl_.path : path_;
+  size_t slash = p.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return name;
+}
+
+// ---- Opening and closing ---------------------------------------------------
+
+int DataFile::take_presence(bool exclusive, bool wait) {
+  HoldClock& clk = clock_ ? *clock_ : steady_hold_clock();
+  double deadline = clk.seconds() + (wait ? wait_seconds() : 0);
+  for (;;) {
+    int e = lock(kLockPresence, exclusive ? F_WRLCK : F_RDLCK, false);
+    if (e == 0) return 0;
+    if (e != EAGAIN && e != EACCES) return record_error::kAccessDenied;
+    if (clk.seconds() >= deadline) return record_error::kInUse;
+    clk.pause(kPollSeconds);
+  }
+}
+
+void DataFile::close_files() {
+  key_close_all(ctl_);
+  if (ctl_.memo_handle != kNoFile) file_close(ctl_.memo_handle);
+  ctl_.memo_handle = kNoFile;
+  if (ctl_.handle != kNoFile) file_close(ctl_.handle);
+  ctl_.handle = kNoFile;
+  if (lock_fd_ >= 0) ::close(lock_fd_);  // drops every lock of this station
+  lock_fd_ = -1;
+  exclusive_ = false;
+  held_ = 0;
+  hold_next_ = false;
+}
+
+// Opens the data file (and memo file) on the locked path and reads its
+// layout; the key files too unless `exclusive` (a rebuild makes them).
+int DataFile::open_files(bool exclusive) {
+  ctl_ = DataFileControl{};
+  ctl_.path = path_;
+  ctl_.owner_id = owner_;
+  ctl_.open_mode = kOpenReadWrite;
+  ctl_.handle = file_open(path_, kOpenReadWrite);
+  if (ctl_.handle == kNoFile) {
+    uint16_t e = file_last_error();
+    return e == dos_error::kAccessDenied ? record_error::kAccessDenied : record_error::kFileNotFound;
+  }
+  OpenStatus st = datafile_read_layout(ctl_);  // closes the handle on failure
+  if (st != OpenStatus::kOpened) return record_error_from_open(st);
+  if (ctl_.header.record_length < kRecordPrefixSize) return record_error::kBadFile;
+  if (ctl_.header.has(DataFileFlags::kMemo)) {
+    ctl_.memo_handle = file_open(path_with_extension(path_, ".MEM"), kOpenReadWrite);
+    if (ctl_.memo_handle == kNoFile) return record_error::kMemoMissing;
+    if (memo_header_read(ctl_) != 0) return record_error::kMemoInvalid;
+    ctl_.memo_buffer.assign(ctl_.header.memo_length, ' ');
+  }
+  ctl_.key_page.assign(kKeyPageSize, 0);
+  record_.assign(ctl_.header.record_length, 0);
+  record_blank(ctl_, record_.data());
+  if (exclusive) return 0;
+  if (key_open_all(ctl_) != OpenStatus::kOpened) return record_error::kKeysDamaged;
+  return reload_keys(true);
+}
+
+int DataFile::open(std::string_view path, std::string_view owner_id) {
+  close();
+  path_ = file_resolve_name(path);
+  owner_ = std::string(owner_id);
+  current_ = 0;
+  nav_key_ = 0;
+  nav_mode_ = 0;
+  if (path_.empty()) return fail(record_error::kInvalidName);
+  if (file_is_regular(path_with_extension(path_, ".LOG"))) return fail(record_error::kRollback);
+  for (int attempt = 0;; ++attempt) {
+    lock_fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (lock_fd_ < 0)
+      return fail(errno == ENOENT || errno == ENOTDIR ? record_error::kFileNotFound
+                                                      : record_error::kAccessDenied);
+    int r = take_presence(false, true);
+    if (r != 0) {
+      close_files();
+      return fail(r);
+    }
+    // A tool may have put another file under the name meanwhile.
+    struct stat a, b;
+    if (fstat(lock_fd_, &a) == 0 && ::stat(path_.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino)
+      break;
+    close_files();
+    if (attempt >= 8) return fail(record_error::kInUse);
+  }
+  int r;
+  {
+    // No update is half done while the layout and key headers are read.
+    if (lock(kLockUpdate, F_RDLCK, true) != 0) {
+      close_files();
+      return fail(record_error::kAccessDenied);
+    }
+    Unlock u(lock_fd_, kLockUpdate);
+    r = open_files(false);
+  }
+  if (r != 0) {
+    close_files();
+    return fail(r);
+  }
+  return done();
+}
+
+int DataFile::close() {
+  if (ctl_.handle == kNoFile && lock_fd_ < 0) return done();
+  release();
+  close_files();
+  ctl_ = DataFileControl{};
+  current_ = 0;
+  return done();
+}
+
+int DataFile::create(const DataFileControl& layout) {
+  close();
+  path_ = file_resolve_name(layout.path);
+  owner_ = layout.owner_id;
+  if (path_.empty()) return fail(record_error::kInvalidName);
+  lock_fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kCreateMode);
+  if (lock_fd_ < 0)
+    return fail(errno == ENOENT || errno == ENOTDIR ? record_error::kPathNotFound
+                                                    : record_error::kAccessDenied);
+  int r = take_presence(true, true);
+  if (r != 0) {
+    close_files();
+    return fail(r);
+  }
+  ctl_ = layout;
+  ctl_.path = path_;
+  ctl_.key_files.clear();
+  ctl_.handle = file_create(path_);
+  if (ctl_.handle == kNoFile) {
+    close_files();
+    return fail(record_error::kAccessDenied);
+  }
+  datafile_set_counts(ctl_);
+  ctl_.header.signature = kDataFileSignature;
+  ctl_.header.record_count = ctl_.header.deleted_count = 0;
+  ctl_.header.first_live_record = ctl_.header.last_live_record = ctl_.header.deleted_head = 0;
+  if (ctl_.header.has(DataFileFlags::kOwner)) ctl_.owner_key = owner_key_derive(ctl_.owner_id);
+  datafile_stamp_created(ctl_);
+  r = 0;
+  if (datafile_write_layout(ctl_) != 0) r = record_error::kWriteFault;
+  if (r == 0 && ctl_.header.has(DataFileFlags::kMemo)) {
+    FileHandle m = file_create(path_with_extension(path_, ".MEM"));
+    uint8_t head[6];
+    put_u16(head, 0x334D);
+    put_u32(head + 2, 0);
+    if (m == kNoFile || file_write(m, head, 6) != 0) r = record_error::kWriteFault;
+    file_close(m);
+  }
+  if (r == 0 && key_build_all(ctl_) != 0) r = record_error::kWriteFault;
+  close_files();
+  ctl_ = DataFileControl{};
+  return r ? fail(r) : done();
+}
+
+// ---- Header, records and keys under a lock ----------------------------------
+
+int DataFile::reload_header() {
+  uint8_t b[kDataFileHeaderSize];
+  if (file_seek(ctl_.handle, 0, 0) < 0 ||
+      file_read(ctl_.handle, b, sizeof b) != long(sizeof b))
+    return record_error::kReadFault;
+  if (ctl_.header.has(DataFileFlags::kOwner)) owner_scramble(ctl_.owner_key, b + 4, 81);
+  DataFileHeader h = DataFileHeader::decode(b);
+  if (h.signature != kDataFileSignature || h.record_length != ctl_.header.record_length ||
+      h.first_record_offset != ctl_.header.first_record_offset || h.flags != ctl_.header.flags)
+    return record_error::kBadFile;
+  ctl_.header = h;
+  return 0;
+}
+
+int DataFile::write_data_header() {
+  return datafile_write_header(ctl_) == 0 ? 0 : record_error::kWriteFault;
+}
+
+int DataFile::reload_keys(bool check_marker) {
+  for (auto& kc : ctl_.key_files) {
+    if (!kc || kc->state != kKeyStateOpen) continue;
+    if (key_header_read(*kc) != 0) return record_error::kKeysDamaged;
+    if (check_marker && kc->header.reserved != 0) return record_error::kKeysDamaged;
+  }
+  return 0;
+}
+
+int DataFile::read_record(uint32_t n, uint8_t* out) {
+  const DataFileHeader& h = ctl_.header;
+  int64_t off = int64_t(h.first_record_offset) + int64_t(n - 1) * h.record_length;
+  if (file_seek(ctl_.handle, off, 0) < 0 ||
+      file_read(ctl_.handle, out, h.record_length) != long(h.record_length))
+    return record_error::kReadFault;
+  datafile_crypt_record(ctl_, out);
+  return 0;
+}
+
+int DataFile::write_record(uint32_t n, const uint8_t* rec) {
+  const DataFileHeader& h = ctl_.header;
+  std::vector<uint8_t> b(rec, rec + h.record_length);
+  datafile_crypt_record(ctl_, b.data());
+  int64_t off = int64_t(h.first_record_offset) + int64_t(n - 1) * h.record_length;
+  if (file_seek(ctl_.handle, off, 0) < 0 || file_write(ctl_.handle, b.data(), b.size()) != 0)
+    return record_error::kWriteFault;
+  return 0;
+}
+
+bool DataFile::encode_key(size_t k, const uint8_t* rec, uint8_t* out) const {
+  const auto& kc = ctl_.key_files[k];
+  return key_encode(ctl_, kc->first_component, unsigned(k + 1), rec, out);
+}
+
+bool DataFile::key_in_file(size_t k, const uint8_t* key) const {
+  const KeyDescriptor& kd = ctl_.keys[k];
+  if (kd.is_index()) return false;
+  if (ctl_.key_files[k]->state != kKeyStateOpen) return false;
+  if (kd.flags & KeyFlags::kNullsKept) return true;
+  return key_is_null(ctl_, ctl_.key_files[k]->first_component, unsigned(k + 1), key) == 0;
+}
+
+int DataFile::mark_keys(const std::vector<bool>& touched, bool on) {
+  for (size_t k = 0; k < touched.size(); ++k) {
+    if (!touched[k]) continue;
+    KeyFileControl& kc = *ctl_.key_files[k];
+    kc.header.reserved = on ? kKeyUpdateMarker : 0;
+    if (key_header_write(kc) != 0) return record_error::kWriteFault;
+  }
+  return 0;
+}
+
+static int key_status_error(KeyUpdateStatus s) {
+  switch (s) {
+    case KeyUpdateStatus::ok: return 0;
+    case KeyUpdateStatus::write_failed: return record_error::kWriteFault;
+    case KeyUpdateStatus::unreadable: return record_error::kReadFault;
+    default: return record_error::kKeysDamaged;
+  }
+}
+
+int DataFile::check_unique(const uint8_t* rec, uint32_t self) {
+  for (size_t k = 0; k < ctl_.keys.size(); ++k) {
+    const KeyDescriptor& kd = ctl_.keys[k];
+    if (kd.is_index() || (kd.flags & KeyFlags::kDup)) continue;
+    std::vector<uint8_t> key(kd.key_length);
+    if (!encode_key(k, rec, key.data())) return record_error::kBadFile;
+    if (!key_in_file(k, key.data())) continue;
+    KeyFileControl& kc = *ctl_.key_files[k];
+    FileKeyPageStore store(kc.handle);
+    std::vector<uint8_t> e(kc.header.entry_size);
+    uint32_t from = 0;
+    bool after = false;
+    for (int guard = 0; guard < 64; ++guard) {
+      KeyUpdateStatus s = key_entry_seek(store, kc.header, key.data(), from, after, e.data());
+      if (s == KeyUpdateStatus::not_found) break;
+      if (s != KeyUpdateStatus::ok) return key_status_error(s);
+      if (std::memcmp(e.data() + kKeyRecordSize, key.data(), key.size()) != 0) break;
+      uint32_t n = key_entry_number(e.data());
+      if (n != self) return record_error::kDuplicateKey;
+      from = n;
+      after = true;
+    }
+  }
+  return 0;
+}
+
+// ---- Holds ---------------------------------------------------------------------
+
+int DataFile::take_hold(uint32_t rec) {
+  if (held_ == rec) return 0;
+  int e = lock(kLockHoldBase + rec, F_WRLCK, false);
+  if (e == EAGAIN || e == EACCES) return record_error::kHeld;
+  if (e != 0) return record_error::kAccessDenied;
+  if (held_ != 0) lock(kLockHoldBase + held_, F_UNLCK, false);
+  held_ = rec;
+  return 0;
+}
+
+int DataFile::held_elsewhere(uint32_t rec) {
+  if (held_ == rec) return 0;
+  int e = lock(kLockHoldBase + rec, F_WRLCK, false);
+  if (e == EAGAIN || e == EACCES) return record_error::kHeld;
+  if (e != 0) return record_error::kAccessDenied;
+  lock(kLockHoldBase + rec, F_UNLCK, false);
+  return 0;
+}
+
+void DataFile::hold(double limit_seconds) {
+  hold_next_ = true;
+  hold_limit_ = limit_seconds;
+}
+
+void DataFile::release() {
+  hold_next_ = false;
+  if (held_ != 0 && lock_fd_ >= 0) lock(kLockHoldBase + held_, F_UNLCK, false);
+  held_ = 0;
+}
+
+// ---- Buffer ---------------------------------------------------------------------
+
+void DataFile::clear(int how) {
+  if (record_.empty()) return;
+  record_blank(ctl_, record_.data());
+  for (auto& b : ctl_.memo_buffer) b = ' ';
+  if (how == 0) return;
+  uint8_t* d = record_.data() + kRecordPrefixSize;
+  const size_t len = ctl_.data_length();
+  for (const FieldDescriptor& f : ctl_.fields) {
+    size_t end = size_t(f.offset) + f.length;
+    if (end > len || f.length == 0) continue;
+    uint8_t* p = d + f.offset;
+    bool low = how < 0;
+    switch (field_type_of(f.type)) {
+      case FieldType::LONG:
+        put_u32(p, low ? 0x80000000u : 0x7FFFFFFFu);
+        break;
+      case FieldType::SHORT:
+        if (f.length >= 2) put_u16(p, low ? 0x8000 : 0x7FFF);
+        break;
+      case FieldType::REAL:
+        if (f.length >= 8) {
+          double v = low ? -1.7976931348623157e308 : 1.7976931348623157e308;
+          std::memcpy(p, &v, 8);
+        }
+        break;
+      case FieldType::BYTE:
+        *p = low ? 0 : 0xFF;
+        break;
+      case FieldType::DECIMAL:
+        // every digit 9, the sign bit set for the lowest value
+        std::memset(p, 0x99, f.length);
+        p[0] = low ? 0x89 : 0x09;
+        break;
+      case FieldType::GROUP:
+        break;  // its fields are set one by one
+      default:
+        std::memset(p, low ? 0x00 : 0xFF, f.length);
+        break;
+    }
+  }
+}
+
+// ---- Positioning and reading ----------------------------------------------------------
+
+int DataFile::position_first(int key) {
+  if (!is_open()) return fail(record_error::kNotOpen);
+  if (key < 0 || size_t(key) > ctl_.keys.size() ||
+      (key > 0 && ctl_.key_files[key - 1]->state != kKeyStateOpen))
+    return fail(record_error::kBadKeyNumber);
+  nav_key_ = key;
+  nav_mode_ = 0;
+  return done();
+}
+
+int DataFile::position_at_value(int key) {
+  if (int r = position_first(key)) return r;
+  if (key == 0) return done();
+  nav_value_.assign(ctl_.keys[key - 1].key_length, 0);
+  if (!encode_key(size_t(key - 1), record_.data(), nav_value_.data()))
+    return fail(record_error::kBadFile);
+  nav_mode_ = 1;
+  nav_rec_ = 0;
+  nav_rec_back_ = UINT32_MAX;
+  return done();
+}
+
+int DataFile::position_at(int key, const RecordPosition& saved) {
+  if (int r = position_first(key)) return r;
+  nav_mode_ = 1;
+  nav_rec_ = nav_rec_back_ = saved.record;
+  if (key > 0) {
+    nav_value_ = saved.key;
+    nav_value_.resize(ctl_.keys[key - 1].key_length, 0);
+  }
+  return done();
+}
+
+RecordPosition DataFile::position() const {
+  RecordPosition p;
+  p.record = current_;
+  if (nav_key_ > 0) p.key = cur_value_;
+  return p;
+}
+
+// The record next (or previous) would read from the navigation state; 0, 33
+// when there is none, 46 when the key file is not sound.
+int DataFile::find(bool forward, uint32_t* rec, std::vector<uint8_t>* key) {
+  const DataFileHeader& h = ctl_.header;
+  if (nav_key_ == 0) {
+    int64_t n;
+    if (nav_mode_ == 0) n = forward ? 1 : int64_t(h.record_count);
+    else if (nav_mode_ == 1) n = forward ? int64_t(nav_rec_) : int64_t(nav_rec_back_);
+    else n = forward ? int64_t(current_) + 1 : int64_t(current_) - 1;
+    if (n > int64_t(h.record_count)) n = forward ? n : h.record_count;
+    uint8_t status[kRecordPrefixSize];
+    for (; n >= 1 && n <= int64_t(h.record_count); n += forward ? 1 : -1) {
+      int64_t off = int64_t(h.first_record_offset) + (n - 1) * h.record_length;
+      if (file_seek(ctl_.handle, off, 0) < 0 ||
+          file_read(ctl_.handle, status, sizeof status) != long(sizeof status))
+        return record_error::kReadFault;
+      if (!RecordStatus::deleted(status[0])) {
+        *rec = uint32_t(n);
+        key->clear();
+        return 0;
+      }
+    }
+    return record_error::kNoRecord;
+  }
+  KeyFileControl& kc = *ctl_.key_files[nav_key_ - 1];
+  FileKeyPageStore store(kc.handle);
+  std::vector<uint8_t> e(kc.header.entry_size);
+  KeyUpdateStatus s;
+  if (nav_mode_ == 0) {
+    s = forward ? key_entry_first(store, kc.header, e.data())
+                : key_entry_last(store, kc.header, e.data());
+  } else if (nav_mode_ == 1) {
+    s = forward ? key_entry_seek(store, kc.header, nav_value_.data(), nav_rec_, false, e.data())
+                : key_entry_seek_back(store, kc.header, nav_value_.data(), nav_rec_back_, true,
+                                      e.data());
+  } else {
+    s = forward ? key_entry_seek(store, kc.header, cur_value_.data(), current_, true, e.data())
+                : key_entry_seek_back(store, kc.header, cur_value_.data(), current_, false,
+                                      e.data());
+  }
+  if (s == KeyUpdateStatus::not_found) return record_error::kNoRecord;
+  if (s != KeyUpdateStatus::ok) return key_status_error(s);
+  *rec = key_entry_number(e.data());
+  key->assign(e.begin() + kKeyRecordSize, e.end());
+  if (*rec == 0 || *rec > h.record_count) return record_error::kKeysDamaged;
+  return 0;
+}
+
+// One read under the shared update lock, retried while a wanted hold is
+// refused and the hold limit has not passed. `locate` finds the record.
+template <typename Locate>
+int DataFile::locked_read(Locate locate) {
+  if (!is_open()) return fail(record_error::kNotOpen);
+  HoldClock& clk = clock_ ? *clock_ : steady_hold_clock();
+  const bool want_hold = hold_next_;
+  const double limit = hold_limit_ > 0 ? hold_limit_ : wait_seconds();
+  const double deadline = clk.seconds() + limit;
+  std::vector<uint8_t> buf(ctl_.header.record_length);
+  for (;;) {
+    uint32_t rec = 0;
+    std::vector<uint8_t> key;
+    int r;
+    {
+      if (lock(kLockUpdate, F_RDLCK, true) != 0) return fail(record_error::kAccessDenied);
+      Unlock u(lock_fd_, kLockUpdate);
+      r = reload_header();
+      if (r == 0 && nav_key_ > 0) {
+        KeyFileControl& kc = *ctl_.key_files[nav_key_ - 1];
+        if (key_header_read(kc) != 0 || kc.header.reserved != 0) r = record_error::kKeysDamaged;
+      }
+      if (r == 0) r = locate(&rec, &key);
+      if (r == 0 && want_hold) r = take_hold(rec);
+      if (r == 0) r = read_record(rec, buf.data());
+      if (r == 0 && RecordStatus::deleted(buf[0])) r = record_error::kNotFound;
+      if (r == 0) r = memo_load(buf.data());
+    }
+    if (r == record_error::kHeld && clk.seconds() < deadline) {
+      clk.pause(kPollSeconds);
+      continue;
+    }
+    if (r != 0) return fail(r);
+    record_ = buf;
+    current_ = rec;
+    if (nav_key_ > 0) {
+      if (key.empty()) {
+        key.assign(ctl_.keys[nav_key_ - 1].key_length, 0);
+        encode_key(size_t(nav_key_ - 1), record_.data(), key.data());
+      }
+      cur_value_ = key;
+    }
+    nav_mode_ = 2;
+    hold_next_ = false;
+    return done();
+  }
+}
+
+int DataFile::read_step(bool forward) {
+  return locked_read([&](uint32_t* rec, std::vector<uint8_t>* key) {
+    return find(forward, rec, key);
+  });
+}
+
+int DataFile::next() { return read_step(true); }
+int DataFile::previous() { return read_step(false); }
+
+bool DataFile::peek(bool forward) {
+  if (!is_open()) return false;
+  if (lock(kLockUpdate, F_RDLCK, true) != 0) return false;
+  Unlock u(lock_fd_, kLockUpdate);
+  if (reload_header() != 0) return false;
+  if (nav_key_ > 0 && key_header_read(*ctl_.key_files[nav_key_ - 1]) != 0) return false;
+  uint32_t rec = 0;
+  std::vector<uint8_t> key;
+  return find(forward, &rec, &key) == 0;
+}
+
+bool DataFile::at_end() { return !peek(true); }
+bool DataFile::at_beginning() { return !peek(false); }
+
+int DataFile::get(uint32_t record) {
+  return locked_read([&](uint32_t* rec, std::vector<uint8_t>* key) {
+    if (record == 0 || record > ctl_.header.record_count) return record_error::kNotFound;
+    *rec = record;
+    key->clear();
+    return 0;
+  });
+}
+
+int DataFile::get_by_key(int k) {
+  if (!is_open()) return fail(record_error::kNotOpen);
+  if (k <= 0 || size_t(k) > ctl_.keys.size() || ctl_.key_files[k - 1]->state != kKeyStateOpen)
+    return fail(record_error::kBadKeyNumber);
+  std::vector<uint8_t> value(ctl_.keys[k - 1].key_length);
+  if (!encode_key(size_t(k - 1), record_.data(), value.data())) return fail(record_error::kBadFile);
+  int saved_key = nav_key_;
+  nav_key_ = k;
+  int r = locked_read([&](uint32_t* rec, std::vector<uint8_t>* key) {
+    KeyFileControl& kc = *ctl_.key_files[k - 1];
+    FileKeyPageStore store(kc.handle);
+    std::vector<uint8_t> e(kc.header.entry_size);
+    KeyUpdateStatus s = key_entry_seek(store, kc.header, value.data(), 0, false, e.data());
+    if (s == KeyUpdateStatus::not_found) return record_error::kNotFound;
+    if (s != KeyUpdateStatus::ok) return key_status_error(s);
+    if (std::memcmp(e.data() + kKeyRecordSize, value.data(), value.size()) != 0)
+      return record_error::kNotFound;
+    *rec = key_entry_number(e.data());
+    key->assign(value.begin(), value.end());
+    return 0;
+  });
+  if (r != 0) nav_key_ = saved_key;
+  return r;
+}
+
+int DataFile::unique_test() {
+  if (!is_open()) return fail(record_error::kNotOpen);
+  if (lock(kLockUpdate, F_RDLCK, true) != 0) return fail(record_error::kAccessDenied);
+  Unlock u(lock_fd_, kLockUpdate);
+  int r = reload_header();
+  if (r == 0) r = reload_keys(true);
+  if (r == 0) r = check_unique(record_.data(), current_);
+  return r ? fail(r) : done();
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+// Everything an update re-reads under the exclusive update lock.
+int DataFile::begin_update() {
+  if (int r = reload_header()) return r;
+  if (int r = reload_keys(true)) return r;
+  if (ctl_.memo_handle != kNoFile && memo_header_read(ctl_) != 0) return record_error::kMemoInvalid;
+  return 0;
+}
+
+int DataFile::add() {
+  if (!is_open()) return fail(record_error::kNotOpen);
+  if (lock(kLockUpdate, F_WRLCK, true) != 0) return fail(record_error::kAccessDenied);
+  Unlock u(lock_fd_, kLockUpdate);
+  if (int r = begin_update()) return fail(r);
+  DataFileHeader& h = ctl_.header;
+  record_[0] = 0;
+  put_u32(record_.data() + 1, 0);
+  if (int r = check_unique(record_.data(), 0)) return fail(r);
+
+  // The place: the newest deleted record when the file reuses them.
+  uint32_t n = 0, next_deleted = 0;
+  if (h.has(DataFileFlags::kReclaim) && h.deleted_head != 0 && h.deleted_head <= h.record_count &&
+      h.deleted_count > 0) {
+    std::vector<uint8_t> old(h.record_length);
+    if (read_record(h.deleted_head, old.data()) == 0 && RecordStatus::deleted(old[0])) {
+      n = h.deleted_head;
+      next_deleted = get_u32(old.data() + 1);
+      if (next_deleted > h.record_count) next_deleted = 0;
+    }
+  }
+  const bool reuse = n != 0;
+  if (!reuse) {
+    if (h.record_count == UINT32_MAX) return fail(record_error::kWriteFault);
+    n = h.record_count + 1;
+  }
+
+  std::vector<bool> touched(ctl_.keys.size(), false);
+  std::vector<std::vector<uint8_t>> keys(ctl_.keys.size());
+  for (size_t k = 0; k < ctl_.keys.size(); ++k) {
+    if (ctl_.keys[k].is_index()) continue;
+    keys[k].assign(ctl_.keys[k].key_length, 0);
+    if (!encode_key(k, record_.data(), keys[k].data())) return fail(record_error::kBadFile);
+    touched[k] = key_in_file(k, keys[k].data());
+  }
+  if (int r = mark_keys(touched, true)) return fail(r);
+  uint32_t link = 0;
+  if (ctl_.memo_handle != kNoFile)
+    if (int r = memo_store(&link)) return fail(r);
+  put_u32(record_.data() + 1, link);
+  if (int r = write_record(n, record_.data())) return fail(r);
+  for (size_t k = 0; k < touched.size(); ++k) {
+    if (!touched[k]) continue;
+    KeyFileControl& kc = *ctl_.key_files[k];
+    FileKeyPageStore store(kc.handle);
+    std::vector<uint8_t> e(kc.header.entry_size);
+    put_u32(e.data(), n);
+    std::memcpy(e.data() + kKeyRecordSize, keys[k].data(), keys[k].size());
+    if (int r = key_status_error(key_entry_insert(store, kc.header, e.data()))) return fail(r);
+  }
+  if (reuse) {
+    h.deleted_head = next_deleted;
+    --h.deleted_count;
+  } else {
+    h.record_count = n;
+  }
+  if (h.first_live_record == 0 || n < h.first_live_record) h.first_live_record = n;
+  if (n > h.last_live_record) h.last_live_record = n;
+  if (int r = write_data_header()) return fail(r);
+  if (int r = mark_keys(touched, false)) return fail(r);
+  current_ = n;
+  if (nav_key_ > 0) cur_value_ = keys[nav_key_ - 1];
+  nav_mode_ = 2;
+  release();
+  return done();
+}
+
+int DataFile::put() {
+  if (!is_open()) return fail(record_error::kNotOpen);
+  if (current_ == 0) return fail(record_error::kNoRecord);
+  if (lock(kLockUpdate, F_WRLCK, true) != 0) return fail(record_error::kAccessDenied);
+  Unlock u(lock_fd_, kLockUpdate);
+  if (int r = begin_update()) return fail(r);
+  const uint32_t n = current_;
+  DataFileHeader& h = ctl_.header;
+  if (n > h.record_count) return fail(record_error::kNotFound);
+  std::vector<uint8_t> old(h.record_length);
+  if (int r = read_record(n, old.data())) return fail(r);
+  if (RecordStatus::deleted(old[0])) return fail(record_error::kNotFound);
+  if (int r = held_elsewhere(n)) return fail(r);
+  if (int r = check_unique(record_.data(), n)) return fail(r);
+
+  std::vector<bool> touched(ctl_.keys.size(), false);
+  std::vector<std::vector<uint8_t>> was(ctl_.keys.size()), now(ctl_.keys.size());
+  std::vector<bool> was_in(ctl_.keys.size()), now_in(ctl_.keys.size());
+  for (size_t k = 0; k < ctl_.keys.size(); ++k) {
+    if (ctl_.keys[k].is_index()) continue;
+    was[k].assign(ctl_.keys[k].key_length, 0);
+    now[k].assign(ctl_.keys[k].key_length, 0);
+    if (!encode_key(k, old.data(), was[k].data()) || !encode_key(k, record_.data(), now[k].data()))
+      return fail(record_error::kBadFile);
+    was_in[k] = key_in_file(k, was[k].data());
+    now_in[k] = key_in_file(k, now[k].data());
+    touched[k] = was_in[k] != now_in[k] || (now_in[k] && was[k] != now[k]);
+  }
+  if (int r = mark_keys(touched, true)) return fail(r);
+  uint32_t old_link = get_u32(old.data() + 1), link = old_link;
+  bool memo_changed = false;
+  if (ctl_.memo_handle != kNoFile) {
+    std::vector<uint8_t> text;
+    if (int r = memo_read_text(old_link, text)) return fail(r);
+    memo_changed = text != ctl_.memo_buffer;
+    if (memo_changed)
+      if (int r = memo_store(&link)) return fail(r);
+  }
+  record_[0] = old[0];
+  put_u32(record_.data() + 1, link);
+  if (int r = write_record(n, record_.data())) return fail(r);
+  // The old memo is freed only once the record no longer names it.
+  if (memo_changed && old_link != 0)
+    if (int r = memo_free(old_link)) return fail(r);
+  for (size_t k = 0; k < touched.size(); ++k) {
+    if (!touched[k]) continue;
+    KeyFileControl& kc = *ctl_.key_files[k];
+    FileKeyPageStore store(kc.handle);
+    std::vector<uint8_t> e(kc.header.entry_size);
+    put_u32(e.data(), n);
+    if (was_in[k]) {
+      std::memcpy(e.data() + kKeyRecordSize, was[k].data(), was[k].size());
+      KeyUpdateStatus s = key_entry_remove(store, kc.header, e.data());
+      if (s != KeyUpdateStatus::ok) return fail(s == KeyUpdateStatus::not_found
+                                                    ? record_error::kKeysDamaged
+                                                    : key_status_error(s));
+    }
+    if (now_in[k]) {
+      std::memcpy(e.data() + kKeyRecordSize, now[k].data(), now[k].size());
+      if (int r = key_status_error(key_entry_insert(store, kc.header, e.data()))) return fail(r);
+    }
+  }
+  if (int r = mark_keys(touched, false)) return fail(r);
+  if (nav_key_ > 0) cur_value_ = now[nav_key_ - 1];
+  release();
+  return done();
+}
+
+int DataFile::del() {
+  if (!is_open()) return fail(record_error::kNotOpen);
+  if (current_ == 0) return fail(record_error::kNoRecord);
+  if (lock(kLockUpdate, F_WRLCK, true) != 0) return fail(record_error::kAccessDenied);
+  Unlock u(lock_fd_, kLockUpdate);
+  if (int r = begin_update()) return fail(r);
+  const uint32_t n = current_;
+  DataFileHeader& h = ctl_.header;
+  if (n > h.record_count) return fail(record_error::kNotFound);
+  std::vector<uint8_t> old(h.record_length);
+  if (int r = read_record(n, old.data())) return fail(r);
+  if (RecordStatus::deleted(old[0])) return fail(record_error::kNotFound);
+  if (int r = held_elsewhere(n)) return fail(r);
+
+  std::vector<bool> touched(ctl_.keys.size(), false);
+  std::vector<std::vector<uint8_t>> was(ctl_.keys.size());
+  for (size_t k = 0; k < ctl_.keys.size(); ++k) {
+    if (ctl_.keys[k].is_index()) continue;
+    was[k].assign(ctl_.keys[k].key_length, 0);
+    if (!encode_key(k, old.data(), was[k].data())) return fail(record_error::kBadFile);
+    touched[k] = key_in_file(k, was[k].data());
+  }
+  if (int r = mark_keys(touched, true)) return fail(r);
+  uint32_t old_link = get_u32(old.data() + 1);
+  old[0] = RecordStatus::kDeleted;
+  put_u32(old.data() + 1, h.deleted_head);
+  if (int r = write_record(n, old.data())) return fail(r);
+  if (ctl_.memo_handle != kNoFile && old_link != 0)
+    if (int r = memo_free(old_link)) return fail(r);
+  for (size_t k = 0; k < touched.size(); ++k) {
+    if (!touched[k]) continue;
+    KeyFileControl& kc = *ctl_.key_files[k];
+    FileKeyPageStore store(kc.handle);
+    std::vector<uint8_t> e(kc.header.entry_size);
+    put_u32(e.data(), n);
+    std::memcpy(e.data() + kKeyRecordSize, was[k].data(), was[k].size());
+    KeyUpdateStatus s = key_entry_remove(store, kc.header, e.data());
+    if (s != KeyUpdateStatus::ok)
+      return fail(s == KeyUpdateStatus::not_found ? record_error::kKeysDamaged
+                                                  : key_status_error(s));
+  }
+  h.deleted_head = n;
+  ++h.deleted_count;
+  // Live bounds: look for the nearest live record inward.
+  if (n == h.first_live_record || n == h.last_live_record) {
+    uint8_t st[kRecordPrefixSize];
+    auto live = [&](uint32_t m) -> int {
+      int64_t off = int64_t(h.first_record_offset) + int64_t(m - 1) * h.record_length;
+      if (file_seek(ctl_.handle, off, 0) < 0 || file_read(ctl_.handle, st, sizeof st) != long(sizeof st))
+        return -1;
+      return RecordStatus::deleted(st[0]) ? 0 : 1;
+    };
+    uint32_t lo = h.first_live_record, hi = h.last_live_record;
+    if (n == lo) {
+      uint32_t m = n + 1;
+      for (; m <= hi; ++m) {
+        int l = live(m);
+        if (l < 0) return fail(record_error::kReadFault);
+        if (l) break;
+      }
+      lo = m <= hi ? m : 0;
+    }
+    if (lo == 0) {
+      hi = 0;
+    } else if (n == hi) {
+      uint32_t m = n - 1;
+      for (; m >= lo; --m) {
+        int l = live(m);
+        if (l < 0) return fail(record_error::kReadFault);
+        if (l) break;
+      }
+      hi = m;
+    }
+    h.first_live_record = lo;
+    h.last_live_record = hi;
+  }
+  if (int r = write_data_header()) return fail(r);
+  if (int r = mark_keys(touched, false)) return fail(r);
+  release();
+  return done();
+}
+
+// ---- Rebuild ------------------------------------------------------------------------
+
+int DataFile::rebuild_locked() {
+  if (int r = reload_header()) return r;
+  DataFileHeader& h = ctl_.header;
+  FileStat fs;
+  if (file_stat(path_, &fs) != 0) return record_error::kReadFault;
+  uint64_t room = fs.size > int64_t(h.first_record_offset)
+                      ? (uint64_t(fs.size) - h.first_record_offset) / h.record_length
+                      : 0;
+  uint32_t count = uint32_t(std::min<uint64_t>(h.record_count, room));
+  // Status bytes and links of every record.
+  std::vector<uint8_t> status(count + 1, 0);
+  std::vector<uint32_t> links(count + 1, 0);
+  {
+    const size_t batch = std::max<size_t>(1, (1u << 20) / h.record_length);
+    std::vector<uint8_t> buf(batch * h.record_length);
+    for (uint32_t first = 1; first <= count;) {
+      uint32_t take = uint32_t(std::min<uint64_t>(batch, uint64_t(count) - first + 1));
+      int64_t off = int64_t(h.first_record_offset) + int64_t(first - 1) * h.record_length;
+      size_t bytes = size_t(take) * h.record_length;
+      if (file_seek(ctl_.handle, off, 0) < 0 ||
+          file_read(ctl_.handle, buf.data(), bytes) != long(bytes))
+        return record_error::kReadFault;
+      for (uint32_t i = 0; i < take; ++i) {
+        status[first + i] = buf[size_t(i) * h.record_length];
+        links[first + i] = get_u32(buf.data() + size_t(i) * h.record_length + 1);
+      }
+      first += take;
+    }
+  }
+  uint32_t lo = 0, hi = 0;
+  std::vector<char> on_chain(count + 1, 0);
+  std::vector<uint32_t> chain;
+  for (uint32_t n = 1; n <= count; ++n)
+    if (!RecordStatus::deleted(status[n])) {
+      if (!lo) lo = n;
+      hi = n;
+    }
+  // Keep the chain's order (newest first) as far as it is sound, then add the
+  // deleted records it misses, highest first.
+  for (uint32_t n = h.deleted_head; n != 0 && n <= count && RecordStatus::deleted(status[n]) &&
+                                    !on_chain[n];
+       n = links[n]) {
+    on_chain[n] = 1;
+    chain.push_back(n);
+  }
+  for (uint32_t n = count; n >= 1; --n)
+    if (RecordStatus::deleted(status[n]) && !on_chain[n]) chain.push_back(n);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    uint32_t want = i + 1 < chain.size() ? chain[i + 1] : 0;
+    if (links[chain[i]] == want) continue;
+    uint8_t prefix[kRecordPrefixSize];
+    prefix[0] = status[chain[i]];
+    put_u32(prefix + 1, want);
+    int64_t off = int64_t(h.first_record_offset) + int64_t(chain[i] - 1) * h.record_length;
+    if (file_seek(ctl_.handle, off, 0) < 0 || file_write(ctl_.handle, prefix, sizeof prefix) != 0)
+      return record_error::kWriteFault;
+  }
+  h.record_count = count;
+  h.deleted_count = uint32_t(chain.size());
+  h.deleted_head = chain.empty() ? 0 : chain[0];
+  h.first_live_record = lo;
+  h.last_live_record = hi;
+  if (int r = write_data_header()) return r;
+  key_close_all(ctl_);
+  if (key_build_all(ctl_) != 0) return record_error::kWriteFault;
+  return 0;
+}
+
+int DataFile::build_keys() {
+  if (is_open()) {
+    // Exclusive use: no other station may have the file open.
+    if (take_presence(true, false) != 0) return fail(record_error::kInUse);
+    int r;
+    {
+      if (lock(kLockUpdate, F_WRLCK, true) != 0) {
+        take_presence(false, false);
+        return fail(record_error::kAccessDenied);
+      }
+      Unlock u(lock_fd_, kLockUpdate);
+      r = rebuild_locked();
+      if (r == 0 && ctl_.handle != kNoFile && key_open_all(ctl_) != OpenStatus::kOpened)
+        r = record_error::kKeysDamaged;
+    }
+    take_presence(false, false);
+    if (ctl_.handle == kNoFile) {
+      close_files();
+      return fail(r ? r : record_error::kWriteFault);
+    }
+    return r ? fail(r) : done();
+  }
+  if (path_.empty()) return fail(record_error::kNotOpen);
+  lock_fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (lock_fd_ < 0) return fail(errno == ENOENT ? record_error::kFileNotFound : record_error::kAccessDenied);
+  if (take_presence(true, false) != 0) {
+    close_files();
+    return fail(record_error::kInUse);
+  }
+  int r = open_files(true);
+  if (r == 0) r = rebuild_locked();
+  close_files();
+  ctl_ = DataFileControl{};
+  return r ? fail(r) : done();
+}
+
+// ---- Memory files ------------------------------------------------------------------
+
+int MemoryFile::open(std::string_view path) {
+  close();
+  handle_ = file_open(path, kOpenReadWrite);
+  if (handle_ == kNoFile) {
+    uint16_t e = file_last_error();
+    return error_ = (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) ? 2 : e;
+  }
+  return error_ = 0;
+}
+
+int MemoryFile::create(std::string_view path) {
+  close();
+  handle_ = file_create(path);
+  return error_ = handle_ == kNoFile ? int(file_last_error()) : 0;
+}
+
+int MemoryFile::read(uint8_t* buf, size_t length) {
+  if (handle_ == kNoFile) return error_ = record_error::kNotOpen;
+  std::vector<uint8_t> b(length);
+  if (file_seek(handle_, 0, 0) < 0) return error_ = record_error::kReadFault;
+  long n = file_read(handle_, b.data(), length);
+  if (n < 0) return error_ = record_error::kReadFault;
+  std::memcpy(buf, b.data(), size_t(n));
+  return error_ = 0;
+}
+
+int MemoryFile::write(const uint8_t* buf, size_t length) {
+  if (handle_ == kNoFile) return error_ = record_error::kNotOpen;
+  if (file_seek(handle_, 0, 0) < 0 || file_write(handle_, buf, length) != 0)
+    return error_ = record_error::kWriteFault;
+  return error_ = 0;
+}
+
+int MemoryFile::close() {
+  if (handle_ != kNoFile) file_close(handle_);
+  handle_ = kNoFile;
+  return error_ = 0;
+}
+
+}  // namespace zano
