@@ -1,0 +1,356 @@
+// Several stations on one file: holds between processes, 8 writers at once,
+// writers killed at random instants, and failures injected at every write.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "datafile/fileio.h"
+#include "records_util.h"
+#include "runtime/records.h"
+#include "temp_dir_util.h"
+
+namespace zano {
+namespace {
+
+using namespace zano::testing;
+namespace re = record_error;
+
+std::string failures(const VerifyReport& r) {
+  std::string s;
+  for (auto& p : r.problems) s += p + "; ";
+  return s;
+}
+
+// Runs `body` in a child process; its exit code is 0 when it returns true.
+pid_t spawn(const std::function<bool()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body() ? 0 : 1);
+  return pid;
+}
+
+int wait_exit(pid_t pid) {
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 100 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+}
+
+// A pipe to tell the parent a child reached a point.
+struct Signal {
+  int fd[2];
+  Signal() { EXPECT_EQ(0, pipe(fd)); }
+  ~Signal() { ::close(fd[0]), ::close(fd[1]); }
+  void post() { (void)!write(fd[1], "x", 1); }
+  void await() {
+    char c;
+    (void)!read(fd[0], &c, 1);
+  }
+};
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+class Stations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = dir / "SHARED.DAT";
+    DataFile f;
+    ASSERT_EQ(0, f.create(people_layout(path)));
+  }
+  TempDir dir;
+  std::string path;
+};
+
+TEST_F(Stations, HoldIsRefusedWithinTheLimitWaitedForAndTaken) {
+  {
+    DataFile f;
+    ASSERT_EQ(0, f.open(path));
+    f.clear();
+    set_person(f, "HELD", 1, "A");
+    ASSERT_EQ(0, f.add());
+  }
+  Signal held, go;
+  pid_t child = spawn([&] {
+    DataFile f;
+    if (f.open(path) != 0) return false;
+    f.hold(0.1);
+    if (f.get(1) != 0 || f.held() != 1) return false;
+    held.post();
+    go.await();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    f.release();
+    go.await();  // stays open until the parent's rebuild attempt
+    return true;
+  });
+  held.await();
+  DataFile f;
+  ASSERT_EQ(0, f.open(path));
+  // Refused within the limit, with the buffer left alone.
+  auto t0 = std::chrono::steady_clock::now();
+  f.hold(0.1);
+  EXPECT_EQ(re::kHeld, f.get(1));
+  EXPECT_LT(seconds_since(t0), 5.0);
+  EXPECT_EQ(f.held(), 0u);
+  // A put or delete of the held record is refused.
+  f.release();
+  ASSERT_EQ(0, f.get(1));
+  set_person(f, "CHANGED", 1, "A");
+  EXPECT_EQ(re::kHeld, f.put());
+  EXPECT_EQ(re::kHeld, f.del());
+  // Without limit: waits (within the wait) until the other station lets go.
+  go.post();
+  f.set_wait(20);
+  f.hold(0);
+  ASSERT_EQ(0, f.get(1));
+  EXPECT_EQ(f.held(), 1u);
+  set_person(f, "CHANGED", 1, "A");
+  EXPECT_EQ(0, f.put());
+  EXPECT_EQ(f.held(), 0u);  // a write ends the hold
+  // A rebuild while the other station has the file open.
+  EXPECT_EQ(re::kInUse, f.build_keys());
+  go.post();
+  EXPECT_EQ(0, wait_exit(child));
+  EXPECT_EQ(0, f.build_keys());
+  // One hold per file: a new hold releases the previous one.
+  {
+    f.clear();
+    set_person(f, "SECOND", 2, "A");
+    ASSERT_EQ(0, f.add());
+    f.hold(0.1);
+    ASSERT_EQ(0, f.get(1));
+    f.hold(0.1);
+    ASSERT_EQ(0, f.get(2));
+    DataFile g;
+    ASSERT_EQ(0, g.open(path));
+    g.hold(0.1);
+    EXPECT_EQ(0, g.get(1));
+    g.hold(0.1);
+    EXPECT_EQ(re::kHeld, g.get(2));
+  }
+}
+
+// Each station logs "number name" for every change it was told succeeded,
+// in order; deletes log "number -".
+TEST_F(Stations, EightWritersUnderHolds) {
+  const int kStations = 8, kOps = 150;
+  std::vector<pid_t> kids;
+  for (int s = 0; s < kStations; ++s) {
+    kids.push_back(spawn([&, s] {
+      std::mt19937 rng(100 + s);
+      DataFile f;
+      if (f.open(path) != 0) return false;
+      f.set_wait(30);
+      std::ofstream log(dir / ("log" + std::to_string(s)));
+      for (int i = 0; i < kOps; ++i) {
+        int op = int(rng() % 10);
+        int32_t number = int32_t(rng() % 200 + 1);
+        if (op < 5) {
+          f.clear();
+          std::string name = "S" + std::to_string(s) + "_" + std::to_string(i);
+          set_person(f, name, number, "T");
+          int r = f.add();
+          if (r == 0) log << number << ' ' << name << '\n' << std::flush;
+          else if (r != re::kDuplicateKey) return false;
+        } else {
+          f.clear();
+          set_person(f, "", number, "");
+          f.hold(0.1);
+          int r = f.get_by_key(kNumberKey);
+          if (r == re::kHeld) {
+            f.hold(0);
+            r = f.get_by_key(kNumberKey);
+          }
+          if (r == re::kNotFound || r == re::kHeld) continue;
+          if (r != 0) return false;
+          if (op < 8) {
+            std::string name = "C" + std::to_string(s) + "_" + std::to_string(i);
+            set_person(f, name, number, "U");
+            r = f.put();
+            if (r == 0) log << number << ' ' << name << '\n' << std::flush;
+            else return false;
+          } else {
+            r = f.del();
+            if (r == 0) log << number << " -\n" << std::flush;
+            else return false;
+          }
+        }
+      }
+      return true;
+    }));
+  }
+  for (pid_t k : kids) EXPECT_EQ(0, wait_exit(k));
+  VerifyReport v = verify_data_file(path);
+  EXPECT_TRUE(v.ok()) << failures(v);
+  // Every number's final state is one some station was told it wrote; a
+  // change happens under the hold of the one record, so for each number the
+  // acknowledged writes form one history and the file holds its last entry
+  // or a later one by another station: the file's name must be among the
+  // acknowledged names of that number, or the number deleted.
+  std::map<int32_t, std::set<std::string>> acked;
+  for (int s = 0; s < kStations; ++s) {
+    std::ifstream in(dir / ("log" + std::to_string(s)));
+    int32_t n;
+    std::string name;
+    while (in >> n >> name) acked[n].insert(name);
+  }
+  DataFile f;
+  ASSERT_EQ(0, f.open(path));
+  ASSERT_EQ(0, f.position_first(kNumberKey));
+  std::set<int32_t> seen;
+  while (f.next() == 0) {
+    int32_t n = person_number(f);
+    EXPECT_TRUE(seen.insert(n).second) << "number twice: " << n;
+    EXPECT_TRUE(acked[n].count(person_name(f))) << n << " " << person_name(f);
+  }
+  EXPECT_FALSE(seen.empty());
+}
+
+// A writer killed at random instants: the file opens (after a rebuild when
+// the marker says so), the verifier passes, and every acknowledged add is there.
+TEST_F(Stations, KilledWritersLoseNothingAcknowledged) {
+  std::mt19937 rng(99);
+  int next_number = 1;
+  std::set<int32_t> acknowledged;
+  int rebuilds = 0;
+  for (int round = 0; round < 25; ++round) {
+    int pipefd[2];
+    ASSERT_EQ(0, pipe(pipefd));
+    int first = next_number;
+    pid_t child = fork();
+    if (child == 0) {
+      ::close(pipefd[0]);
+      DataFile f;
+      if (f.open(path) != 0) _exit(3);
+      for (int32_t n = first;; ++n) {
+        f.clear();
+        set_person(f, "K" + std::to_string(n % 97), n, "Z");
+        if (f.add() != 0) _exit(4);
+        int32_t msg = n;
+        (void)!write(pipefd[1], &msg, sizeof msg);
+        // churn: change and delete some older records too
+        if (n % 3 == 0) {
+          f.clear();
+          set_person(f, "", n - 1, "");
+          if (f.get_by_key(kNumberKey) == 0) {
+            set_person(f, "CHANGED", n - 1, "Y");
+            if (f.put() != 0) _exit(5);
+          }
+        }
+      }
+    }
+    ::close(pipefd[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 20000));
+    kill(child, SIGKILL);
+    int st;
+    waitpid(child, &st, 0);
+    int32_t n;
+    while (read(pipefd[0], &n, sizeof n) == sizeof n) {
+      acknowledged.insert(n);
+      next_number = n + 1;
+    }
+    ::close(pipefd[0]);
+    next_number += 1;  // a number may have been added without its message
+    DataFile f;
+    int r = f.open(path);
+    if (r == re::kKeysDamaged) {
+      ++rebuilds;
+      ASSERT_EQ(0, f.build_keys());
+      r = f.open(path);
+    }
+    ASSERT_EQ(0, r) << record_error_text(r);
+    f.close();
+    VerifyReport v = verify_data_file(path);
+    ASSERT_TRUE(v.ok()) << "round " << round << ": " << failures(v);
+  }
+  DataFile f;
+  ASSERT_EQ(0, f.open(path));
+  for (int32_t n : acknowledged) {
+    f.clear();
+    set_person(f, "", n, "");
+    EXPECT_EQ(0, f.get_by_key(kNumberKey)) << n;
+  }
+  EXPECT_GT(acknowledged.size(), 25u);
+  ::testing::Test::RecordProperty("rebuilds", rebuilds);
+}
+
+// A failed or short write injected at each write point of add, put and
+// delete: the call reports failure, the file reopens (after a rebuild when
+// the marker says so), nothing acknowledged before is lost.
+TEST_F(Stations, InjectedWriteFaultsLoseNothingAcknowledged) {
+  for (int op = 0; op < 3; ++op) {
+    for (int shortw = 0; shortw < 2; ++shortw) {
+      for (int nth = 1;; ++nth) {
+        {
+          DataFile f;
+          ASSERT_EQ(0, f.create(people_layout(path)));
+          ASSERT_EQ(0, f.open(path));
+          for (int i = 1; i <= 70; ++i) {  // two leaf pages in the number key
+            f.clear();
+            set_person(f, "P" + std::to_string(i % 5), i, "Q");
+            ASSERT_EQ(0, f.add());
+          }
+          ASSERT_EQ(0, f.get(10));
+          ASSERT_EQ(0, f.del());
+        }
+        DataFile f;
+        ASSERT_EQ(0, f.open(path));
+        f.clear();
+        set_person(f, "", 70, "");
+        ASSERT_EQ(0, f.get_by_key(kNumberKey));
+        FaultFileIo faults(posix_file_io());
+        if (shortw) faults.short_at(FileOp::kWrite, nth, 3);
+        else faults.fail_at(FileOp::kWrite, nth, EIO);
+        int r;
+        {
+          ScopedFileIo use(faults);
+          if (op == 0) {
+            f.clear();
+            set_person(f, "NEW", 500, "Q");
+            r = f.add();
+          } else if (op == 1) {
+            set_person(f, "MOVED", 0, "R");  // leaves the number key
+            r = f.put();
+          } else {
+            r = f.del();
+          }
+        }
+        bool hit = faults.calls(FileOp::kWrite) >= nth;
+        f.close();
+        if (!hit) {
+          EXPECT_EQ(0, r);
+          EXPECT_GT(nth, 3);
+          break;  // every write point of this operation was tried
+        }
+        EXPECT_NE(0, r) << "op " << op << " write " << nth;
+        DataFile g;
+        int o = g.open(path);
+        if (o == re::kKeysDamaged) {
+          ASSERT_EQ(0, g.build_keys());
+          o = g.open(path);
+        }
+        ASSERT_EQ(0, o);
+        VerifyReport v = verify_data_file(path);
+        ASSERT_TRUE(v.ok()) << "op " << op << " write " << nth << ": " << failures(v);
+        for (int i = 1; i <= 69; ++i) {
+          if (i == 10) continue;
+          g.clear();
+          set_person(g, "", i, "");
+          ASSERT_EQ(0, g.get_by_key(kNumberKey)) << "op " << op << " write " << nth << " lost " << i;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zano
