@@ -38,7 +38,7 @@ int modified_key(long code, long mods) {
   if (code >= 32 && code < 127) return int(code);
   if (code >= 128 && code < 0x110000) {
     int c = unicode_to_cp437(char32_t(code));
-    return c < 0 ? KeyDecoder::kUnmappable : c;
+    return c < 32 ? KeyDecoder::kUnmappable : c;  // the glyphs of 1-31 are not typed
   }
   return key::kNone;
 }
@@ -267,8 +267,9 @@ KeyDecoder::Step KeyDecoder::decode(bool timed_out, size_t& used, int& code) con
     u = (u << 6) | (buf_[k] & 0x3F);
   }
   used = len;
+  if (u < 0x80) return Step::kSkip;  // an overlong form of a plain byte
   int c = unicode_to_cp437(u);
-  code = c < 0 ? kUnmappable : c;
+  code = c < 32 ? kUnmappable : c;  // the glyphs of 1-31 are not typed
   return Step::kKey;
 }
 
