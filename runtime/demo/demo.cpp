@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/entry.h"
+#include "runtime/help_screen.h"
 #include "runtime/keys.h"
 #include "runtime/runtime.h"
 #include "runtime/terminal_backend.h"
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   Runtime rt(backend);
+  help_set_file("RTDEMO");  // the demo ships no help file: F1 says so
+  install_help(rt);
   if (argc > 1 && std::strcmp(argv[1], "keys") == 0) return show_keys(rt);
   return show_form(rt);
 }

@@ -33,6 +33,14 @@ TEST_F(DemoTest, CtrlEnterTakesAllFieldsAndEscBackLeaves) {
   EXPECT_TRUE(session.wait_end()) << session.dump();
 }
 
+TEST_F(DemoTest, F1ShowsTheHelpMessageAndEscTakesItAway) {
+  ASSERT_TRUE(session.type("AB{F1}")) << session.error();
+  EXPECT_NE(session.row(10).find("No help is available"), std::string::npos) << session.dump();
+  ASSERT_TRUE(session.type("{Esc}C{Enter}")) << session.error();
+  EXPECT_EQ(session.row(10).find("No help"), std::string::npos) << session.dump();
+  EXPECT_NE(session.row(3).find("ABC"), std::string::npos) << session.dump();
+}
+
 TEST_F(DemoTest, CtrlEscEnds) {
   ASSERT_TRUE(session.type("ABC{Ctrl-Esc}")) << session.error();
   EXPECT_TRUE(session.wait_end()) << session.dump();
