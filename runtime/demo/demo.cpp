@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   Runtime rt(backend);
-  help_set_file("RTDEMO");  // the demo ships no help file: F1 says so
+  help_set_file("RTDEMO");  // RTDEMO.HLP lies next to the demo
   install_help(rt);
   if (argc > 1 && std::strcmp(argv[1], "keys") == 0) return show_keys(rt);
   return show_form(rt);

@@ -1,5 +1,7 @@
 #include "runtime/help_screen.h"
 
+#include "runtime/paths.h"
+
 namespace zano {
 
 HelpCell RuntimeHelpHost::cell(int row, int col) const {
@@ -43,7 +45,8 @@ int show_help_on_screen(Runtime& rt, HelpViewer& viewer, std::string_view topic,
   return result;
 }
 
-void install_help(Runtime& rt, HelpViewer& viewer) {
+void install_help(Runtime& rt, HelpViewer& viewer, bool settings_dirs) {
+  if (settings_dirs) viewer.set_search_dirs(help_search_dirs());
   rt.set_help_handler([&rt, &viewer](std::string_view topic, int row, int col, int width) {
     return show_help_on_screen(rt, viewer, topic, row, col, width);
   });

@@ -43,9 +43,9 @@ class HelpScreenTest : public ::testing::Test {
     char tmpl[] = "/tmp/zano-help-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    viewer.set_search_dirs({dir});
     backend.screen = &rt.screen();
-    install_help(rt, viewer);
+    install_help(rt, viewer, false);
+    viewer.set_search_dirs({dir});
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 

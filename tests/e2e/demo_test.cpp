@@ -33,11 +33,19 @@ TEST_F(DemoTest, CtrlEnterTakesAllFieldsAndEscBackLeaves) {
   EXPECT_TRUE(session.wait_end()) << session.dump();
 }
 
-TEST_F(DemoTest, F1ShowsTheHelpMessageAndEscTakesItAway) {
-  ASSERT_TRUE(session.type("AB{F1}")) << session.error();
-  EXPECT_NE(session.row(10).find("No help is available"), std::string::npos) << session.dump();
-  ASSERT_TRUE(session.type("{Esc}C{Enter}")) << session.error();
-  EXPECT_EQ(session.row(10).find("No help"), std::string::npos) << session.dump();
+TEST_F(DemoTest, F1ShowsHelpFollowsALinkAndEscTakesItAway) {
+  std::string before = session.dump();
+  ASSERT_TRUE(session.type("{F1}")) << session.error();
+  std::string help = session.dump();
+  EXPECT_NE(help.find("The demo form"), std::string::npos) << help;
+  EXPECT_NE(help.find("How the keys work"), std::string::npos) << help;
+  ASSERT_TRUE(session.type("{Enter}")) << session.error();  // follows the first link
+  EXPECT_NE(session.dump().find("Keys of the form"), std::string::npos) << session.dump();
+  ASSERT_TRUE(session.type("{PgUp}")) << session.error();  // back
+  EXPECT_NE(session.dump().find("How the keys work"), std::string::npos) << session.dump();
+  ASSERT_TRUE(session.type("{Esc}")) << session.error();
+  EXPECT_EQ(session.dump(), before);
+  ASSERT_TRUE(session.type("ABC{Enter}")) << session.error();  // the form goes on
   EXPECT_NE(session.row(3).find("ABC"), std::string::npos) << session.dump();
 }
 

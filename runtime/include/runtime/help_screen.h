@@ -31,7 +31,9 @@ int show_help_on_screen(Runtime& rt, HelpViewer& viewer, std::string_view topic,
                         int width);
 
 // Routes the run time's help (F1 in entry screens) to the viewer, by default
-// the program's own (help_viewer(), whose file help_set_file names).
-void install_help(Runtime& rt, HelpViewer& viewer = help_viewer());
+// the program's own (help_viewer(), whose file help_set_file names), and
+// gives it the help search directories of the settings (the data directory,
+// then the installation directory, unless the settings say otherwise).
+void install_help(Runtime& rt, HelpViewer& viewer = help_viewer(), bool settings_dirs = true);
 
 }  // namespace zano
