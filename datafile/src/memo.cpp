@@ -34,12 +34,7 @@ MemoBlock MemoBlock::decode(const uint8_t in[kMemoBlockSize]) {
   return b;
 }
 
-std::string memo_file_path(std::string_view data_path) {
-  size_t slash = data_path.find_last_of("/\\");
-  size_t dot = data_path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) dot = data_path.size();
-  return std::string(data_path.substr(0, dot)) + ".MEM";
-}
+std::string memo_file_path(std::string_view data_path) { return detail::with_extension(data_path, ".MEM"); }
 
 namespace {
 

@@ -35,6 +35,13 @@ uint64_t unique_number() {
 
 }  // namespace
 
+std::string with_extension(std::string_view path, std::string_view extension) {
+  size_t slash = path.find_last_of("/\\");
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) dot = path.size();
+  return std::string(path.substr(0, dot)) + std::string(extension);
+}
+
 std::string temp_path_beside(std::string_view beside, std::string_view extension) {
   static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string dir = directory_of(beside);

@@ -19,6 +19,10 @@ std::string temp_path_beside(std::string_view beside, std::string_view extension
 // failure (last-error cell set).
 int file_link_new(std::string_view from, std::string_view to);
 
+// `path` with its extension (from the last '.' after the last slash or
+// backslash) replaced by `extension`, which starts with '.'.
+std::string with_extension(std::string_view path, std::string_view extension);
+
 // Writes `bytes` to a new file at `path` (replacing one of that name); 0 or -1.
 int write_whole_file(std::string_view path, const std::vector<uint8_t>& bytes);
 

@@ -53,6 +53,7 @@ enum class OpenStatus : uint8_t {
   kMemoOpenFailed = 15,      // the memo file cannot be opened
   kMemoInvalid = 16,         // memo header unreadable or signature not 0x334D
   kRollbackPending = 17,     // a .LOG file beside the data file
+  kOpenRefused = 18,         // the data file exists but cannot be opened (never created over)
 };
 
 // Bits of the header's flags word.
