@@ -5,39 +5,12 @@
 #include <new>
 
 #include "datafile/bytes.h"
+#include "datafile/key_page.h"
 #include "datafile/memo.h"
 #include "new_file.h"
 
 namespace zano {
 
-#ifndef ZANO_HAVE_KEY_FILES
-// Stand-ins until the key files land: files without KEY keys only.
-namespace {
-bool has_key_files(const DataFileControl& ctl) {
-  for (const auto& k : ctl.keys)
-    if (!k.is_index()) return true;
-  return false;
-}
-int key_build_all(DataFileControl& ctl, const KeyBuildSettings&) {
-  if (!has_key_files(ctl)) return 0;
-  file_close(ctl.handle);
-  ctl.handle = kNoFile;
-  ctl.status = OpenStatus::kKeyHeaderUnreadable;
-  return -1;
-}
-OpenStatus key_open_all(DataFileControl& ctl) {
-  return ctl.status = has_key_files(ctl) ? OpenStatus::kKeyOpenFailed : OpenStatus::kOpened;
-}
-void key_close_all(DataFileControl& ctl) { ctl.key_files.clear(); }
-std::string key_file_path(std::string_view data_path, unsigned key_number) {
-  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string ext = ".K";
-  ext += digits[(key_number / 36) % 36];
-  ext += digits[key_number % 36];
-  return detail::with_extension(data_path, ext);
-}
-}  // namespace
-#endif
 
 // ---- Names --------------------------------------------------------------------
 

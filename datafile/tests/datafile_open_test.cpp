@@ -487,7 +487,7 @@ TEST_F(OpenTest, TwoCreatorsNeverTruncateEachOthersFile) {
         char x;
         close(go[1]);
         if (read(go[0], &x, 1) != 0) _exit(3);
-        FileDeclaration d = declaration(at("RACE.DAT"), DataFileFlags::kSystemMemoFile, false);
+        FileDeclaration d = declaration(at("RACE.DAT"), DataFileFlags::kSystemMemoFile, true);
         DataFileControl c;
         if (datafile_layout_from_declaration(d, c) != 0) _exit(4);
         if (datafile_create_missing(c) != OpenStatus::kOpened) _exit(5);
@@ -518,8 +518,108 @@ TEST_F(OpenTest, TwoCreatorsNeverTruncateEachOthersFile) {
     ASSERT_EQ(dat.size(), first + 2 * 39);
     EXPECT_EQ(dat[first + 5], 'A');
     EXPECT_EQ(dat[first + 39 + 5], 'B');
-    EXPECT_EQ(names(), (std::vector<std::string>{"RACE.DAT", "RACE.MEM"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"RACE.DAT", "RACE.K01", "RACE.MEM"}));
   }
+}
+
+TEST_F(OpenTest, KeyFilesAreCreatedOpenedAndRebuilt) {
+  FileDeclaration d = declaration(at("MASTER.DAT"), DataFileFlags::kSystemMemoFile, true);
+  d.keys.push_back({"DOCTOR_KEY", 0x21, {1}});  // an INDEX: no file
+  d.keys.push_back({"NAME_KEY", 0x30, {1, 2}});
+  DataFileControl c;
+  ASSERT_EQ(datafile_layout_from_declaration(d, c), 0);
+  ASSERT_EQ(datafile_create(c, memo_file_path(c.path), false), 0);
+  datafile_close(c);
+  EXPECT_EQ(names(), (std::vector<std::string>{"MASTER.DAT", "MASTER.K01", "MASTER.K03", "MASTER.MEM"}));
+
+  size_t before = open_fds();
+  ASSERT_EQ(open("MASTER.DAT", c), OpenStatus::kOpened);
+  ASSERT_EQ(c.key_files.size(), 3u);
+  EXPECT_EQ(c.key_files[0]->state, kKeyStateOpen);
+  EXPECT_EQ(c.key_files[1]->state, kKeyStateNoFile);
+  EXPECT_EQ(c.key_files[2]->header.entry_count, 0u);
+  datafile_close(c);
+  EXPECT_EQ(open_fds(), before);
+
+  struct Case {
+    const char* name;
+    std::function<void(OpenTest&)> spoil;
+    OpenStatus status;
+  } cases[] = {
+      {"missing key file: rebuilt like a damaged one", [](OpenTest& t) { fs::remove(t.dir / "MASTER.K03"); },
+       OpenStatus::kKeyHeaderUnreadable},
+      {"damaged header", [](OpenTest& t) { spit(t.dir / "MASTER.K01", std::vector<uint8_t>(1024, 0xEE)); },
+       OpenStatus::kKeyHeaderUnreadable},
+      {"short", [](OpenTest& t) { fs::resize_file(t.dir / "MASTER.K01", 100); }, OpenStatus::kKeyHeaderUnreadable},
+      {"there but cannot be opened",
+       [](OpenTest& t) {
+         fs::remove(t.dir / "MASTER.K01");
+         fs::create_directory(t.dir / "MASTER.K01");
+       },
+       OpenStatus::kKeyOpenFailed},
+  };
+  auto k01 = slurp(dir / "MASTER.K01");
+  auto k03 = slurp(dir / "MASTER.K03");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.spoil(*this);
+    before = open_fds();
+    EXPECT_EQ(open("MASTER.DAT", c), k.status);
+    EXPECT_EQ(c.handle, kNoFile);
+    EXPECT_TRUE(c.key_files.empty());
+    EXPECT_EQ(open_fds(), before);
+    // A conversion input opens without its key files.
+    c.path = at("MASTER.DAT");
+    ASSERT_EQ(datafile_open(c, true), OpenStatus::kOpened);
+    datafile_close(c);
+    if (k.status == OpenStatus::kKeyHeaderUnreadable) {
+      c.path = at("MASTER.DAT");
+      ASSERT_EQ(datafile_open_without_keys(c), OpenStatus::kOpened);
+      ASSERT_EQ(datafile_rebuild_keys(c), OpenStatus::kOpened);
+      EXPECT_EQ(c.key_files[0]->state, kKeyStateOpen);
+      datafile_close(c);
+      EXPECT_EQ(slurp(dir / "MASTER.K01"), k01);
+      EXPECT_EQ(slurp(dir / "MASTER.K03"), k03);
+    } else {
+      fs::remove_all(dir / "MASTER.K01");
+      spit(dir / "MASTER.K01", k01);
+    }
+    EXPECT_EQ(open("MASTER.DAT", c), OpenStatus::kOpened);
+    datafile_close(c);
+    EXPECT_EQ(open_fds(), before);
+  }
+}
+
+TEST_F(OpenTest, FailedKeyBuildClosesTheFileAndLeavesItsStatus) {
+  create("MASTER.DAT", DataFileFlags::kSystemFile, true);
+  fs::remove(dir / "MASTER.K01");
+  DataFileControl c;
+  c.path = at("MASTER.DAT");
+  ASSERT_EQ(datafile_open_without_keys(c), OpenStatus::kOpened);
+  size_t before = open_fds();
+  {
+    FaultFileIo faults(posix_file_io());
+    ScopedFileIo use(faults);
+    faults.fail_at(FileOp::kWrite, 1, ENOSPC);
+    EXPECT_EQ(datafile_rebuild_keys(c), OpenStatus::kKeyHeaderUnreadable);
+  }
+  EXPECT_EQ(c.status, OpenStatus::kKeyHeaderUnreadable);
+  EXPECT_EQ(c.handle, kNoFile);
+  EXPECT_LT(open_fds(), before);  // the data file is closed too
+  EXPECT_EQ(names(), (std::vector<std::string>{"MASTER.DAT"}));
+
+  // Creating: the same failure leaves no file at all.
+  FileDeclaration d = declaration(at("NEW.DAT"), DataFileFlags::kSystemMemoFile, true);
+  ASSERT_EQ(datafile_layout_from_declaration(d, c), 0);
+  before = open_fds();
+  {
+    FaultFileIo faults(posix_file_io());
+    ScopedFileIo use(faults);
+    faults.fail_at(FileOp::kRename, 1, EIO);  // the key build putting its new key file in place
+    EXPECT_EQ(datafile_create_missing(c), OpenStatus::kKeyHeaderUnreadable);
+  }
+  EXPECT_EQ(open_fds(), before);
+  EXPECT_EQ(names(), (std::vector<std::string>{"MASTER.DAT"}));
 }
 
 }  // namespace

@@ -11,18 +11,7 @@
 #include <vector>
 
 #include "datafile/datafile.h"
-#if __has_include("datafile/key_file.h")
 #include "datafile/key_file.h"
-#define ZANO_HAVE_KEY_FILES 1
-#else
-// Until the key files land: the settings type of their build.
-#include <functional>
-namespace zano {
-struct KeyBuildSettings {
-  std::function<void(std::string_view text)> progress;
-};
-}  // namespace zano
-#endif
 
 namespace zano {
 
@@ -159,7 +148,8 @@ int datafile_layout_from_declaration(const FileDeclaration& decl, DataFileContro
 // is replaced. On success the data file is open (ctl.handle, positioned at
 // the first record) and so is the memo file (ctl.memo_handle, with its
 // buffer); the key files are closed. 0; -1 on failure, with nothing left
-// under the temporary names, every file closed and the old files untouched
+// under the temporary names, every file closed and, unless a rename itself
+// failed, the old files untouched
 // (a failed key build leaves its status in ctl.status).
 int datafile_create(DataFileControl& ctl, std::string_view memo_path, bool skip_keys,
                     const KeyBuildSettings& settings = {});
