@@ -370,10 +370,10 @@ bool EntryScreen::pass_field(FieldState& f) {
 }
 
 bool EntryScreen::edit_simple(FieldState& f) {
-  Screen& s = rt_.screen();
   draw_field(f, false);
   for (;;) {
-    s.hide_cursor();
+    // The cursor stays where the program put it (a list's locator shows it
+    // after the typed letters).
     draw_field(f, true);
     int k = rt_.wait_key();
     draw_field(f, false);
@@ -386,6 +386,9 @@ bool EntryScreen::edit_simple(FieldState& f) {
       return false;
     }
     complete(f.number, k);
+    // A list stays on its point bar: the program scrolls, pages or calls a
+    // form and the next accept is on the bar again.
+    if (f.spec.kind == FieldKind::kPointBar) next_ = f.number;
     return true;
   }
 }

@@ -286,8 +286,8 @@ TEST_F(EntryTest, PointBarCompletesOnAnyKeyAndHighlightsItsRow) {
   EXPECT_EQ(scr.field(), 3);
   EXPECT_EQ(scr.last_key(), key::kIns);
   EXPECT_EQ(rt.screen().attr_at(6, 2), kDefaultAttr);  // the bar is off again
+  EXPECT_EQ(scr.next_field(), 3);                      // and stays selected
   // While it waits, the bar is on row 2 of the area.
-  scr.select(3);
   try {
     scr.accept();
   } catch (const ScriptExhausted&) {

@@ -9,7 +9,9 @@
 //
 // accept() returns when a field completes or an alerted key is pressed; then
 // field() is the field's number and the run time's last_key() the key (0 in an
-// edit-all pass). Esc moves back a field; a hidden field reached in any way
+// edit-all pass). A completed field hands on to the next one (after the last,
+// the first), except a point bar, which stays selected. Esc moves back a
+// field; a hidden field reached in any way
 // completes at once, keeping the last key (so Esc back into the hidden first
 // field completes it with Esc). F1 shows the help topic of the field or the
 // screen and never reaches the program. A required field left blank (or zero
