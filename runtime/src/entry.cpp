@@ -209,6 +209,10 @@ void EntryScreen::update(int number) {
 void EntryScreen::show() {
   for (auto& f : states_) show_state(*f);
 }
+void EntryScreen::show_displays() {
+  for (auto& f : states_)
+    if (f->spec.kind == FieldKind::kDisplay) show_state(*f);
+}
 void EntryScreen::show(int number) {
   if (number >= 1 && number <= field_count()) show_state(state(number));
 }
@@ -304,8 +308,20 @@ void EntryScreen::back(int number, int key) {
 void EntryScreen::accept() {
   if (!open_) open();
   alerted_ = false;
+  if (field_count() == 0) {
+    for (;;) {
+      int k = rt_.wait_key();
+      if (k == key::kF1 || k == key::kShiftF1) {
+        rt_.show_help(spec_.help, 1, 1, 0);
+        continue;
+      }
+      field_ = 0;
+      rt_.set_last_key(k);
+      alerted_ = alerts_.count(k) > 0;
+      return;
+    }
+  }
   for (;;) {
-    if (field_count() == 0) return;
     if (next_ < 1 || next_ > field_count()) next_ = 1;
     int n = next_;
     FieldState& f = state(n);

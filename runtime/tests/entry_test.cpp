@@ -315,5 +315,41 @@ TEST_F(EntryTest, TextBoxEditsFourLinesOfFifty) {
   EXPECT_EQ(rt.screen().text_at(3, 3, 13), "to penicillin");
 }
 
+TEST_F(EntryTest, ScreenWithoutFieldsWaitsForOneKey) {
+  int helps = 0;
+  rt.set_help_handler([&](std::string_view, int, int, int) { return ++helps, 0; });
+  ScreenSpec spec;
+  spec.texts = {{1, 1, "File Not Found!"}};
+  EntryScreen scr(rt, spec);
+  scr.open();
+  backend.type("{F1}x");
+  scr.accept();
+  EXPECT_EQ(helps, 1);
+  EXPECT_EQ(scr.field(), 0);
+  EXPECT_EQ(scr.last_key(), 'x');
+}
+
+TEST_F(EntryTest, ShowDisplaysKeepsTyping) {
+  std::string typed = "old", message = "Record will be Added";
+  ScreenSpec spec;
+  FieldSpec msg;
+  msg.kind = FieldKind::kDisplay;
+  msg.row = 1;
+  msg.col = 1;
+  msg.picture = "@S30";
+  msg.value = bind_text(message);
+  spec.fields = {entry(2, 1, "@S5", bind_text(typed)), msg};
+  EntryScreen scr(rt, spec);
+  scr.alert(key::fn(2));
+  scr.open();
+  backend.type("new{F2}");
+  scr.accept();
+  message = "CHANGED BY ANOTHER STATION";
+  scr.show_displays();
+  EXPECT_EQ(rt.screen().text_at(1, 1, 26), message);
+  EXPECT_EQ(scr.field_text(1), "neold");  // insert mode: the "w" found the field full
+  EXPECT_EQ(typed, "old");
+}
+
 }  // namespace
 }  // namespace zano

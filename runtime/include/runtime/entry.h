@@ -119,7 +119,8 @@ class EntryScreen {
   void close();
   bool is_open() const { return open_; }
 
-  // Edits until a field completes or an alerted key is pressed.
+  // Edits until a field completes or an alerted key is pressed. A screen
+  // without fields waits for one key (F1 still shows its help).
   void accept();
   // The number of the field just completed (or being edited when an alerted
   // key ended the accept); 0 before the first accept.
@@ -151,6 +152,9 @@ class EntryScreen {
   void update(int number);
   void show();
   void show(int number);
+  // Only the display fields (a pass's refresh of date, time or a message,
+  // leaving what the user typed in the entry fields alone).
+  void show_displays();
 
   // Menu: the item chosen in the menu field (1 for the first; 0 none), and
   // putting the highlight on an item (0 clears the choice: the first item
