@@ -191,6 +191,8 @@ TEST_F(OpenTest, EveryStatusInItsOrderAndNoDescriptorLeftOpen) {
          fs::remove(t.dir / "PATIENTS.DAT");
        },
        "DR SMITH", OpenStatus::kRollbackPending},
+      {"log beside a sound file", [](OpenTest& t) { spit(t.dir / "patients.log", {}); }, "DR SMITH",
+       OpenStatus::kRollbackPending},
       {"log directory does not count", [](OpenTest& t) { fs::create_directory(t.dir / "PATIENTS.LOG"); },
        "DR SMITH", OpenStatus::kOpened},
       {"missing", [](OpenTest& t) { fs::remove(t.dir / "PATIENTS.DAT"); }, "DR SMITH", OpenStatus::kOpenFailed},
