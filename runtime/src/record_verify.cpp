@@ -113,7 +113,7 @@ VerifyReport verify_data_file(std::string_view path, std::string_view owner_id) 
       KeyFileControl& kc = *ctl.key_files[k];
       if (kd.is_index() || kc.state != kKeyStateOpen) continue;
       std::string name = "key " + std::to_string(k + 1) + ": ";
-      if (kc.header.reserved != 0) problem(name + "update marker left set");
+      if (key_marked(kc.header.reserved)) problem(name + "update marker left set");
       const size_t d = kd.key_length + kKeyRecordSize;
       std::vector<std::vector<uint8_t>> want;
       for (uint32_t n = 1; n <= count; ++n) {

@@ -1,6 +1,8 @@
 #include "runtime/records.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,7 +125,184 @@ int ofd_lock(int fd, int64_t offset, int type, bool wait) {
   }
 }
 
+long read_at(FileHandle h, int64_t offset, void* buf, size_t count) {
+  if (&file_io() == &posix_file_io() && h >= 0) {
+    file_set_last_error(0);
+    for (;;) {
+      ssize_t n = ::pread(h, buf, count, offset);
+      if (n >= 0) return long(n);
+      if (errno == EINTR) continue;
+      file_set_last_error(dos_error_from_errno(errno));
+      return -1;
+    }
+  }
+  if (file_seek(h, offset, 0) < 0) return -1;
+  return file_read(h, buf, count);
+}
+
+int write_at(FileHandle h, int64_t offset, const void* buf, size_t count) {
+  if (&file_io() == &posix_file_io() && h >= 0) {
+    file_set_last_error(0);
+    const uint8_t* p = static_cast<const uint8_t*>(buf);
+    for (;;) {
+      ssize_t n = ::pwrite(h, p, count, offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || size_t(n) != count) {
+        file_set_last_error(n < 0 ? dos_error_from_errno(errno) : dos_error::kAccessDenied);
+        return -1;
+      }
+      return 0;
+    }
+  }
+  if (file_seek(h, offset, 0) < 0) return -1;
+  return file_write(h, buf, count);
+}
+
+namespace {
+constexpr size_t kMaxCachedPages = 32768;  // 16 MB a key file
+constexpr size_t kMapSlack = size_t(8) << 20;  // room to grow without a new mapping
+
+bool local_file_system(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  switch (uint64_t(fs.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x65735546:  // FUSE
+    case 0x00C36400:  // Ceph
+    case 0x47504653:  // GPFS
+    case 0x0BD00BD0:  // Lustre
+    case 0x01021997:  // 9P
+      return false;
+    default:
+      return true;
+  }
+}
+}  // namespace
+
+void FileMap::attach(FileHandle h) {
+  reset();
+  h_ = h;
+  use_ = h >= 0 && &file_io() == &posix_file_io() && local_file_system(h);
+}
+
+void FileMap::reset() {
+  if (base_) munmap(base_, mapped_);
+  base_ = nullptr;
+  mapped_ = size_ = 0;
+  use_ = false;
+  h_ = kNoFile;
+}
+
+bool FileMap::remap() {
+  struct stat st;
+  if (fstat(h_, &st) != 0) return false;
+  size_t size = size_t(st.st_size);
+  if (size <= mapped_) {
+    size_ = size;
+    return true;
+  }
+  if (base_) munmap(base_, mapped_);
+  base_ = nullptr;
+  mapped_ = size_ = 0;
+  size_t want = size + kMapSlack;
+  void* p = mmap(nullptr, want, PROT_READ, MAP_SHARED, h_, 0);
+  if (p == MAP_FAILED) return false;
+  base_ = static_cast<uint8_t*>(p);
+  mapped_ = want;
+  size_ = size;
+  return true;
+}
+
+long FileMap::read(int64_t offset, void* buf, size_t count) {
+  if (!use_ || &file_io() != &posix_file_io() || offset < 0) return read_at(h_, offset, buf, count);
+  if (uint64_t(offset) + count > size_ && !remap()) {
+    use_ = false;
+    return read_at(h_, offset, buf, count);
+  }
+  file_set_last_error(0);
+  if (uint64_t(offset) >= size_) return 0;
+  size_t n = std::min<uint64_t>(count, size_ - uint64_t(offset));
+  std::memcpy(buf, base_ + offset, n);
+  return long(n);
+}
+
+bool CachedKeyStore::read_page(uint32_t n, uint8_t out[kKeyPageSize]) {
+  if (n != 0 && cache_.valid) {
+    auto it = cache_.pages.find(n);
+    if (it != cache_.pages.end()) {
+      std::memcpy(out, it->second.data(), kKeyPageSize);
+      return true;
+    }
+  }
+  if (cache_.map.read(int64_t(n) * kKeyPageSize, out, kKeyPageSize) != long(kKeyPageSize))
+    return false;
+  if (n != 0 && cache_.valid) {
+    if (cache_.pages.size() >= kMaxCachedPages) cache_.pages.clear();
+    std::memcpy(cache_.pages[n].data(), out, kKeyPageSize);
+  }
+  return true;
+}
+
+bool CachedKeyStore::write_page(uint32_t n, const uint8_t in[kKeyPageSize]) {
+  if (write_at(h_, int64_t(n) * kKeyPageSize, in, kKeyPageSize) != 0) {
+    cache_.pages.erase(n);
+    return false;
+  }
+  if (n != 0 && cache_.valid) {
+    if (cache_.pages.size() >= kMaxCachedPages) cache_.pages.clear();
+    std::memcpy(cache_.pages[n].data(), in, kKeyPageSize);
+  }
+  return true;
+}
+
+uint64_t CachedKeyStore::size_bytes() {
+  int64_t n = file_seek(h_, 0, 2);
+  return n < 0 ? 0 : uint64_t(n);
+}
+
+DataFile::DataFile() = default;
+
+long DataFile::data_read(int64_t offset, void* buf, size_t count) {
+  if (data_map_) return data_map_->read(offset, buf, count);
+  return read_at(ctl_.handle, offset, buf, count);
+}
 DataFile::~DataFile() { close(); }
+
+// Reads key k's header; the cached pages stay only while it reads as before.
+int DataFile::read_key_header(size_t k) {
+  KeyFileControl& kc = *ctl_.key_files[k];
+  KeyCache& c = *caches_[k];
+  uint8_t page[kKeyPageSize];
+  if (c.map.read(0, page, kKeyPageSize) != long(kKeyPageSize)) {
+    c.valid = false;
+    c.pages.clear();
+    return record_error::kKeysDamaged;
+  }
+  kc.header = key_header_decode(page);
+  if (!c.valid || !(c.header == kc.header)) {
+    c.pages.clear();
+    c.header = kc.header;
+    c.valid = true;
+  }
+  return 0;
+}
+
+int DataFile::write_key_header(size_t k) {
+  KeyFileControl& kc = *ctl_.key_files[k];
+  KeyCache& c = *caches_[k];
+  uint8_t page[kKeyPageSize];
+  key_header_encode(kc.header, page);
+  if (write_at(kc.handle, 0, page, kKeyPageSize) != 0) {
+    c.valid = false;
+    c.pages.clear();
+    return record_error::kWriteFault;
+  }
+  c.header = kc.header;
+  return 0;
+}
 
 int DataFile::io_error(int fallback) {
   uint16_t e = file_last_error();
@@ -156,7 +335,17 @@ int DataFile::take_presence(bool exclusive, bool wait) {
   }
 }
 
+void DataFile::reset_caches() {
+  caches_.clear();
+  for (size_t k = 0; k < ctl_.keys.size(); ++k) {
+    caches_.push_back(std::make_unique<KeyCache>());
+    if (k < ctl_.key_files.size() && ctl_.key_files[k]) caches_[k]->map.attach(ctl_.key_files[k]->handle);
+  }
+}
+
 void DataFile::close_files() {
+  caches_.clear();
+  if (data_map_) data_map_->reset();
   key_close_all(ctl_);
   if (ctl_.memo_handle != kNoFile) file_close(ctl_.memo_handle);
   ctl_.memo_handle = kNoFile;
@@ -183,6 +372,8 @@ int DataFile::open_files(bool exclusive) {
   }
   OpenStatus st = datafile_read_layout(ctl_);  // closes the handle on failure
   if (st != OpenStatus::kOpened) return record_error_from_open(st);
+  if (!data_map_) data_map_ = std::make_unique<FileMap>();
+  data_map_->attach(ctl_.handle);
   if (ctl_.header.record_length < kRecordPrefixSize) return record_error::kBadFile;
   if (ctl_.header.has(DataFileFlags::kMemo)) {
     ctl_.memo_handle = file_open(path_with_extension(path_, ".MEM"), kOpenReadWrite);
@@ -195,6 +386,7 @@ int DataFile::open_files(bool exclusive) {
   record_blank(ctl_, record_.data());
   if (exclusive) return 0;
   if (key_open_all(ctl_) != OpenStatus::kOpened) return record_error::kKeysDamaged;
+  reset_caches();
   return reload_keys(true);
 }
 
@@ -299,9 +491,7 @@ int DataFile::create(const DataFileControl& layout) {
 
 int DataFile::reload_header() {
   uint8_t b[kDataFileHeaderSize];
-  if (file_seek(ctl_.handle, 0, 0) < 0 ||
-      file_read(ctl_.handle, b, sizeof b) != long(sizeof b))
-    return record_error::kReadFault;
+  if (data_read(0, b, sizeof b) != long(sizeof b)) return record_error::kReadFault;
   if (ctl_.header.has(DataFileFlags::kOwner)) owner_scramble(ctl_.owner_key, b + 4, 81);
   DataFileHeader h = DataFileHeader::decode(b);
   if (h.signature != kDataFileSignature || h.record_length != ctl_.header.record_length ||
@@ -316,10 +506,11 @@ int DataFile::write_data_header() {
 }
 
 int DataFile::reload_keys(bool check_marker) {
-  for (auto& kc : ctl_.key_files) {
+  for (size_t k = 0; k < ctl_.key_files.size(); ++k) {
+    auto& kc = ctl_.key_files[k];
     if (!kc || kc->state != kKeyStateOpen) continue;
-    if (key_header_read(*kc) != 0) return record_error::kKeysDamaged;
-    if (check_marker && kc->header.reserved != 0) return record_error::kKeysDamaged;
+    if (read_key_header(k) != 0) return record_error::kKeysDamaged;
+    if (check_marker && key_marked(kc->header.reserved)) return record_error::kKeysDamaged;
   }
   return 0;
 }
@@ -327,8 +518,7 @@ int DataFile::reload_keys(bool check_marker) {
 int DataFile::read_record(uint32_t n, uint8_t* out) {
   const DataFileHeader& h = ctl_.header;
   int64_t off = int64_t(h.first_record_offset) + int64_t(n - 1) * h.record_length;
-  if (file_seek(ctl_.handle, off, 0) < 0 ||
-      file_read(ctl_.handle, out, h.record_length) != long(h.record_length))
+  if (data_read(off, out, h.record_length) != long(h.record_length))
     return record_error::kReadFault;
   datafile_crypt_record(ctl_, out);
   return 0;
@@ -339,8 +529,7 @@ int DataFile::write_record(uint32_t n, const uint8_t* rec) {
   std::vector<uint8_t> b(rec, rec + h.record_length);
   datafile_crypt_record(ctl_, b.data());
   int64_t off = int64_t(h.first_record_offset) + int64_t(n - 1) * h.record_length;
-  if (file_seek(ctl_.handle, off, 0) < 0 || file_write(ctl_.handle, b.data(), b.size()) != 0)
-    return record_error::kWriteFault;
+  if (write_at(ctl_.handle, off, b.data(), b.size()) != 0) return record_error::kWriteFault;
   return 0;
 }
 
@@ -361,8 +550,9 @@ int DataFile::mark_keys(const std::vector<bool>& touched, bool on) {
   for (size_t k = 0; k < touched.size(); ++k) {
     if (!touched[k]) continue;
     KeyFileControl& kc = *ctl_.key_files[k];
-    kc.header.reserved = on ? kKeyUpdateMarker : 0;
-    if (key_header_write(kc) != 0) return record_error::kWriteFault;
+    uint32_t count = kc.header.reserved & kKeyChangeMask;
+    kc.header.reserved = on ? count | kKeyUpdateMarker : (count + 1) & kKeyChangeMask;
+    if (int r = write_key_header(k)) return r;
   }
   return 0;
 }
@@ -384,7 +574,7 @@ int DataFile::check_unique(const uint8_t* rec, uint32_t self) {
     if (!encode_key(k, rec, key.data())) return record_error::kBadFile;
     if (!key_in_file(k, key.data())) continue;
     KeyFileControl& kc = *ctl_.key_files[k];
-    FileKeyPageStore store(kc.handle);
+    CachedKeyStore store(kc.handle, *caches_[k]);
     std::vector<uint8_t> e(kc.header.entry_size);
     uint32_t from = 0;
     bool after = false;
@@ -533,8 +723,7 @@ int DataFile::find(bool forward, uint32_t* rec, std::vector<uint8_t>* key) {
     uint8_t status[kRecordPrefixSize];
     for (; n >= 1 && n <= int64_t(h.record_count); n += forward ? 1 : -1) {
       int64_t off = int64_t(h.first_record_offset) + (n - 1) * h.record_length;
-      if (file_seek(ctl_.handle, off, 0) < 0 ||
-          file_read(ctl_.handle, status, sizeof status) != long(sizeof status))
+      if (data_read(off, status, sizeof status) != long(sizeof status))
         return record_error::kReadFault;
       if (!RecordStatus::deleted(status[0])) {
         *rec = uint32_t(n);
@@ -545,7 +734,7 @@ int DataFile::find(bool forward, uint32_t* rec, std::vector<uint8_t>* key) {
     return record_error::kNoRecord;
   }
   KeyFileControl& kc = *ctl_.key_files[nav_key_ - 1];
-  FileKeyPageStore store(kc.handle);
+  CachedKeyStore store(kc.handle, *caches_[nav_key_ - 1]);
   std::vector<uint8_t> e(kc.header.entry_size);
   KeyUpdateStatus s;
   if (nav_mode_ == 0) {
@@ -588,7 +777,8 @@ int DataFile::locked_read(Locate locate) {
       r = reload_header();
       if (r == 0 && nav_key_ > 0) {
         KeyFileControl& kc = *ctl_.key_files[nav_key_ - 1];
-        if (key_header_read(kc) != 0 || kc.header.reserved != 0) r = record_error::kKeysDamaged;
+        if (read_key_header(size_t(nav_key_ - 1)) != 0 || key_marked(kc.header.reserved))
+          r = record_error::kKeysDamaged;
       }
       if (r == 0) r = locate(&rec, &key);
       if (r == 0 && want_hold) r = take_hold(rec);
@@ -630,7 +820,7 @@ bool DataFile::peek(bool forward) {
   if (lock(kLockUpdate, F_RDLCK, true) != 0) return false;
   Unlock u(lock_fd_, kLockUpdate);
   if (reload_header() != 0) return false;
-  if (nav_key_ > 0 && key_header_read(*ctl_.key_files[nav_key_ - 1]) != 0) return false;
+  if (nav_key_ > 0 && read_key_header(size_t(nav_key_ - 1)) != 0) return false;
   uint32_t rec = 0;
   std::vector<uint8_t> key;
   return find(forward, &rec, &key) == 0;
@@ -658,7 +848,7 @@ int DataFile::get_by_key(int k) {
   nav_key_ = k;
   int r = locked_read([&](uint32_t* rec, std::vector<uint8_t>* key) {
     KeyFileControl& kc = *ctl_.key_files[k - 1];
-    FileKeyPageStore store(kc.handle);
+    CachedKeyStore store(kc.handle, *caches_[k - 1]);
     std::vector<uint8_t> e(kc.header.entry_size);
     KeyUpdateStatus s = key_entry_seek(store, kc.header, value.data(), 0, false, e.data());
     if (s == KeyUpdateStatus::not_found) return record_error::kNotFound;
@@ -737,7 +927,7 @@ int DataFile::add() {
   for (size_t k = 0; k < touched.size(); ++k) {
     if (!touched[k]) continue;
     KeyFileControl& kc = *ctl_.key_files[k];
-    FileKeyPageStore store(kc.handle);
+    CachedKeyStore store(kc.handle, *caches_[k]);
     std::vector<uint8_t> e(kc.header.entry_size);
     put_u32(e.data(), n);
     std::memcpy(e.data() + kKeyRecordSize, keys[k].data(), keys[k].size());
@@ -807,7 +997,7 @@ int DataFile::put() {
   for (size_t k = 0; k < touched.size(); ++k) {
     if (!touched[k]) continue;
     KeyFileControl& kc = *ctl_.key_files[k];
-    FileKeyPageStore store(kc.handle);
+    CachedKeyStore store(kc.handle, *caches_[k]);
     std::vector<uint8_t> e(kc.header.entry_size);
     put_u32(e.data(), n);
     if (was_in[k]) {
@@ -860,7 +1050,7 @@ int DataFile::del() {
   for (size_t k = 0; k < touched.size(); ++k) {
     if (!touched[k]) continue;
     KeyFileControl& kc = *ctl_.key_files[k];
-    FileKeyPageStore store(kc.handle);
+    CachedKeyStore store(kc.handle, *caches_[k]);
     std::vector<uint8_t> e(kc.header.entry_size);
     put_u32(e.data(), n);
     std::memcpy(e.data() + kKeyRecordSize, was[k].data(), was[k].size());
@@ -876,8 +1066,7 @@ int DataFile::del() {
     uint8_t st[kRecordPrefixSize];
     auto live = [&](uint32_t m) -> int {
       int64_t off = int64_t(h.first_record_offset) + int64_t(m - 1) * h.record_length;
-      if (file_seek(ctl_.handle, off, 0) < 0 || file_read(ctl_.handle, st, sizeof st) != long(sizeof st))
-        return -1;
+      if (data_read(off, st, sizeof st) != long(sizeof st)) return -1;
       return RecordStatus::deleted(st[0]) ? 0 : 1;
     };
     uint32_t lo = h.first_live_record, hi = h.last_live_record;
@@ -931,9 +1120,7 @@ int DataFile::rebuild_locked() {
       uint32_t take = uint32_t(std::min<uint64_t>(batch, uint64_t(count) - first + 1));
       int64_t off = int64_t(h.first_record_offset) + int64_t(first - 1) * h.record_length;
       size_t bytes = size_t(take) * h.record_length;
-      if (file_seek(ctl_.handle, off, 0) < 0 ||
-          file_read(ctl_.handle, buf.data(), bytes) != long(bytes))
-        return record_error::kReadFault;
+      if (data_read(off, buf.data(), bytes) != long(bytes)) return record_error::kReadFault;
       for (uint32_t i = 0; i < take; ++i) {
         status[first + i] = buf[size_t(i) * h.record_length];
         links[first + i] = get_u32(buf.data() + size_t(i) * h.record_length + 1);
@@ -966,8 +1153,7 @@ int DataFile::rebuild_locked() {
     prefix[0] = status[chain[i]];
     put_u32(prefix + 1, want);
     int64_t off = int64_t(h.first_record_offset) + int64_t(chain[i] - 1) * h.record_length;
-    if (file_seek(ctl_.handle, off, 0) < 0 || file_write(ctl_.handle, prefix, sizeof prefix) != 0)
-      return record_error::kWriteFault;
+    if (write_at(ctl_.handle, off, prefix, sizeof prefix) != 0) return record_error::kWriteFault;
   }
   h.record_count = count;
   h.deleted_count = uint32_t(chain.size());
@@ -994,6 +1180,7 @@ int DataFile::build_keys() {
       r = rebuild_locked();
       if (r == 0 && ctl_.handle != kNoFile && key_open_all(ctl_) != OpenStatus::kOpened)
         r = record_error::kKeysDamaged;
+      reset_caches();
     }
     take_presence(false, false);
     if (ctl_.handle == kNoFile) {

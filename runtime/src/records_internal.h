@@ -2,7 +2,11 @@
 #pragma once
 #include <cstdint>
 
+#include <array>
+#include <unordered_map>
+
 #include "datafile/datafile.h"
+#include "datafile/key_page.h"
 
 namespace zano {
 
@@ -12,8 +16,19 @@ inline constexpr int64_t kLockPresence = kLockBase;      // shared: open; exclus
 inline constexpr int64_t kLockUpdate = kLockBase + 1;    // exclusive: add/put/delete; shared: a read
 inline constexpr int64_t kLockHoldBase = kLockBase + 64; // + record number: that record's hold
 
-// Reserved word of a key file header while an update changes the file.
-inline constexpr uint32_t kKeyUpdateMarker = 1;
+// The reserved word of a key file header: bit 31 is set while an update
+// changes the file; bits 0-30 count the updates, so a station can tell that
+// its cached pages are still those of the file.
+inline constexpr uint32_t kKeyUpdateMarker = 0x80000000u;
+inline constexpr uint32_t kKeyChangeMask = 0x7FFFFFFFu;
+inline bool key_marked(uint32_t reserved) { return (reserved & kKeyUpdateMarker) != 0; }
+
+// Reads or writes at an offset through the file I/O layer: one pread or
+// pwrite on the machine's files, a seek and a read or write through any
+// other FileIo (so injected faults still see every call). Bytes read or -1;
+// 0 or -1 for a write (every byte written).
+long read_at(FileHandle h, int64_t offset, void* buf, size_t count);
+int write_at(FileHandle h, int64_t offset, const void* buf, size_t count);
 
 // One byte at `offset` with an open-file-description lock (F_RDLCK,
 // F_WRLCK or F_UNLCK); 0 or the errno value.
@@ -22,5 +37,51 @@ int ofd_lock(int fd, int64_t offset, int type, bool wait);
 // Reads the 6-byte memo header into ctl.memo_header; 0, or -1 when it cannot
 // be read or its signature is wrong.
 int memo_header_read(DataFileControl& ctl);
+
+// Reads of one file through a shared read-only mapping when the file lies
+// on a local file system and the machine's files are in use (writes go
+// through the I/O layer, and the mapping shows them at once); otherwise, as
+// on network file systems, through read_at.
+class FileMap {
+ public:
+  FileMap() = default;
+  ~FileMap() { reset(); }
+  FileMap(const FileMap&) = delete;
+  FileMap& operator=(const FileMap&) = delete;
+  void attach(FileHandle h);
+  void reset();
+  // As read_at.
+  long read(int64_t offset, void* buf, size_t count);
+
+ private:
+  bool remap();
+  FileHandle h_ = kNoFile;
+  bool use_ = false;
+  uint8_t* base_ = nullptr;
+  size_t mapped_ = 0;  // bytes mapped
+  size_t size_ = 0;    // bytes of the file known to exist
+};
+
+// Pages of one key file kept between operations. Valid while the file's
+// header (its change count included) reads as it did when they were cached.
+struct KeyCache {
+  KeyFileHeader header;
+  bool valid = false;
+  FileMap map;
+  std::unordered_map<uint32_t, std::array<uint8_t, kKeyPageSize>> pages;
+};
+
+// A key file's pages through its cache; writes go to the file and the cache.
+class CachedKeyStore final : public KeyPageStore {
+ public:
+  CachedKeyStore(FileHandle h, KeyCache& cache) : h_(h), cache_(cache) {}
+  bool read_page(uint32_t n, uint8_t out[kKeyPageSize]) override;
+  bool write_page(uint32_t n, const uint8_t in[kKeyPageSize]) override;
+  uint64_t size_bytes() override;
+
+ private:
+  FileHandle h_;
+  KeyCache& cache_;
+};
 
 }  // namespace zano

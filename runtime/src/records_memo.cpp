@@ -26,8 +26,7 @@ uint32_t block_count(FileHandle h) {
 
 bool read_block(const DataFileControl& ctl, uint32_t b, uint8_t* out) {
   std::memset(out, 0, kMemoBlockSize);
-  if (file_seek(ctl.memo_handle, block_offset(b), 0) < 0) return false;
-  if (file_read(ctl.memo_handle, out, kMemoBlockSize) < 4) return false;
+  if (read_at(ctl.memo_handle, block_offset(b), out, kMemoBlockSize) < 4) return false;
   if (ctl.header.has(DataFileFlags::kEncrypt)) owner_scramble(ctl.owner_key, out + 4, kMemoData);
   return true;
 }
@@ -36,15 +35,14 @@ bool write_block(const DataFileControl& ctl, uint32_t b, const uint8_t* in) {
   uint8_t buf[kMemoBlockSize];
   std::memcpy(buf, in, kMemoBlockSize);
   if (ctl.header.has(DataFileFlags::kEncrypt)) owner_scramble(ctl.owner_key, buf + 4, kMemoData);
-  return file_seek(ctl.memo_handle, block_offset(b), 0) >= 0 &&
-         file_write(ctl.memo_handle, buf, kMemoBlockSize) == 0;
+  return write_at(ctl.memo_handle, block_offset(b), buf, kMemoBlockSize) == 0;
 }
 
 bool write_memo_header(const DataFileControl& ctl) {
   uint8_t b[kMemoHeaderSize];
   put_u16(b, ctl.memo_header.signature);
   put_u32(b + 2, ctl.memo_header.first_free);
-  return file_seek(ctl.memo_handle, 0, 0) >= 0 && file_write(ctl.memo_handle, b, sizeof b) == 0;
+  return write_at(ctl.memo_handle, 0, b, sizeof b) == 0;
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST_F(Records, AMarkerLeftByADeadStationOpensWith46UntilRebuilt) {
     kc.path = key_file_path(path, 2);
     kc.handle = file_open(kc.path, kOpenReadWrite);
     ASSERT_EQ(0, key_header_read(kc));
-    kc.header.reserved = 1;
+    kc.header.reserved |= 0x80000000u;
     ASSERT_EQ(0, key_header_write(kc));
     file_close(kc.handle);
   }

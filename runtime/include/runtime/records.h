@@ -32,6 +32,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@
 #include "datafile/datafile.h"
 
 namespace zano {
+
+struct KeyCache;
+class FileMap;
 
 // Run-time error codes.
 namespace record_error {
@@ -95,7 +99,7 @@ struct RecordPosition {
 // hold and every lock.
 class DataFile {
  public:
-  DataFile() = default;
+  DataFile();
   ~DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
@@ -197,6 +201,7 @@ class DataFile {
 
   int open_files(bool exclusive);
   void close_files();
+  void reset_caches();
   int take_presence(bool exclusive, bool wait);
   int reload_header();
   int reload_keys(bool check_marker);
@@ -215,6 +220,9 @@ class DataFile {
   int held_elsewhere(uint32_t rec);
   int check_unique(const uint8_t* rec, uint32_t self);
   int mark_keys(const std::vector<bool>& touched, bool on);
+  long data_read(int64_t offset, void* buf, size_t count);
+  int read_key_header(size_t k);
+  int write_key_header(size_t k);
   int rebuild_locked();
   int memo_load(const uint8_t* rec);
   int memo_free(uint32_t link);
@@ -242,6 +250,8 @@ class DataFile {
   int wait_ = -1;
   int error_ = 0;
   HoldClock* clock_ = nullptr;
+  std::vector<std::unique_ptr<KeyCache>> caches_;  // per key, pages between operations
+  std::unique_ptr<FileMap> data_map_;
 };
 
 // A memory file: one record at byte 1 of a small file of its own.
