@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -770,8 +771,33 @@ int DataFile::locked_read(Locate locate) {
   for (;;) {
     uint32_t rec = 0;
     std::vector<uint8_t> key;
-    int r;
-    {
+    int r = 0;
+    // Without a hold, a read of mapped files takes no lock: the change count
+    // of a key file, read again after the read, must read as before with no
+    // update under way (every update marks and counts every key file).
+    bool checked = false;
+    const int v = validator_key();
+    if (!want_hold && v >= 0 && ctl_.memo_handle == kNoFile && data_map_ && data_map_->mapped() &&
+        caches_[v]->map.mapped()) {
+      for (int attempt = 0; attempt < 3 && !checked; ++attempt) {
+        if (read_key_header(size_t(v)) != 0) break;
+        const KeyFileHeader before = ctl_.key_files[v]->header;
+        if (key_marked(before.reserved)) break;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        rec = 0;
+        key.clear();
+        r = reload_header();
+        if (r == 0) r = locate(&rec, &key);
+        if (r == 0) r = read_record(rec, buf.data());
+        if (r == 0 && RecordStatus::deleted(buf[0])) r = record_error::kNotFound;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (read_key_header(size_t(v)) != 0) break;
+        checked = ctl_.key_files[v]->header == before;
+      }
+    }
+    if (!checked) {
+      rec = 0;
+      key.clear();
       if (lock(kLockUpdate, F_RDLCK, true) != 0) return fail(record_error::kAccessDenied);
       Unlock u(lock_fd_, kLockUpdate);
       r = reload_header();
@@ -804,6 +830,20 @@ int DataFile::locked_read(Locate locate) {
     hold_next_ = false;
     return done();
   }
+}
+
+int DataFile::validator_key() const {
+  if (nav_key_ > 0) return nav_key_ - 1;
+  for (size_t k = 0; k < ctl_.key_files.size(); ++k)
+    if (ctl_.key_files[k] && ctl_.key_files[k]->state == kKeyStateOpen) return int(k);
+  return -1;
+}
+
+std::vector<bool> DataFile::all_keys() const {
+  std::vector<bool> all(ctl_.keys.size(), false);
+  for (size_t k = 0; k < ctl_.key_files.size(); ++k)
+    all[k] = ctl_.key_files[k] && ctl_.key_files[k]->state == kKeyStateOpen;
+  return all;
 }
 
 int DataFile::read_step(bool forward) {
@@ -918,7 +958,7 @@ int DataFile::add() {
     if (!encode_key(k, record_.data(), keys[k].data())) return fail(record_error::kBadFile);
     touched[k] = key_in_file(k, keys[k].data());
   }
-  if (int r = mark_keys(touched, true)) return fail(r);
+  if (int r = mark_keys(all_keys(), true)) return fail(r);
   uint32_t link = 0;
   if (ctl_.memo_handle != kNoFile)
     if (int r = memo_store(&link)) return fail(r);
@@ -942,7 +982,7 @@ int DataFile::add() {
   if (h.first_live_record == 0 || n < h.first_live_record) h.first_live_record = n;
   if (n > h.last_live_record) h.last_live_record = n;
   if (int r = write_data_header()) return fail(r);
-  if (int r = mark_keys(touched, false)) return fail(r);
+  if (int r = mark_keys(all_keys(), false)) return fail(r);
   current_ = n;
   if (nav_key_ > 0) cur_value_ = keys[nav_key_ - 1];
   nav_mode_ = 2;
@@ -978,7 +1018,7 @@ int DataFile::put() {
     now_in[k] = key_in_file(k, now[k].data());
     touched[k] = was_in[k] != now_in[k] || (now_in[k] && was[k] != now[k]);
   }
-  if (int r = mark_keys(touched, true)) return fail(r);
+  if (int r = mark_keys(all_keys(), true)) return fail(r);
   uint32_t old_link = get_u32(old.data() + 1), link = old_link;
   bool memo_changed = false;
   if (ctl_.memo_handle != kNoFile) {
@@ -1012,7 +1052,7 @@ int DataFile::put() {
       if (int r = key_status_error(key_entry_insert(store, kc.header, e.data()))) return fail(r);
     }
   }
-  if (int r = mark_keys(touched, false)) return fail(r);
+  if (int r = mark_keys(all_keys(), false)) return fail(r);
   if (nav_key_ > 0) cur_value_ = now[nav_key_ - 1];
   release();
   return done();
@@ -1040,7 +1080,7 @@ int DataFile::del() {
     if (!encode_key(k, old.data(), was[k].data())) return fail(record_error::kBadFile);
     touched[k] = key_in_file(k, was[k].data());
   }
-  if (int r = mark_keys(touched, true)) return fail(r);
+  if (int r = mark_keys(all_keys(), true)) return fail(r);
   uint32_t old_link = get_u32(old.data() + 1);
   old[0] = RecordStatus::kDeleted;
   put_u32(old.data() + 1, h.deleted_head);
@@ -1094,7 +1134,7 @@ int DataFile::del() {
     h.last_live_record = hi;
   }
   if (int r = write_data_header()) return fail(r);
-  if (int r = mark_keys(touched, false)) return fail(r);
+  if (int r = mark_keys(all_keys(), false)) return fail(r);
   release();
   return done();
 }

@@ -50,6 +50,8 @@ class FileMap {
   FileMap& operator=(const FileMap&) = delete;
   void attach(FileHandle h);
   void reset();
+  // True while reads go through the mapping.
+  bool mapped() const { return use_ && &file_io() == &posix_file_io(); }
   // As read_at.
   long read(int64_t offset, void* buf, size_t count);
 

@@ -215,6 +215,61 @@ TEST_F(Stations, EightWritersUnderHolds) {
   EXPECT_FALSE(seen.empty());
 }
 
+// Readers running beside writers see whole records and ordered keys: a
+// writer keeps rewriting records whose name and type carry the same version.
+TEST_F(Stations, ReadersSeeWholeOperations) {
+  {
+    DataFile f;
+    ASSERT_EQ(0, f.open(path));
+    for (int i = 1; i <= 60; ++i) {
+      f.clear();
+      set_person(f, "V" + std::to_string(i) + "_0", i, "0");
+      ASSERT_EQ(0, f.add());
+    }
+  }
+  pid_t writer = spawn([&] {
+    DataFile f;
+    if (f.open(path) != 0) return false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    for (int v = 1; std::chrono::steady_clock::now() < end; ++v) {
+      int32_t n = 1 + v % 60;
+      f.clear();
+      set_person(f, "", n, "");
+      if (f.get_by_key(kNumberKey) != 0) return false;
+      std::string ver = std::to_string(v % 100000);
+      set_person(f, "V" + std::to_string(n) + "_" + ver, n, ver);
+      if (f.put() != 0) return false;
+    }
+    return true;
+  });
+  DataFile f;
+  ASSERT_EQ(0, f.open(path));
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+  int scans = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    int key = scans % 2 ? kNumberKey : kNameKey;
+    ASSERT_EQ(0, f.position_first(key));
+    int count = 0;
+    std::string last;
+    while (f.next() == 0) {
+      ++count;
+      std::string name = person_name(f);
+      std::string ver = name.substr(name.find('_') + 1);
+      ASSERT_EQ(ver, person_type(f)) << "torn record " << name;
+      ASSERT_EQ(name.substr(1, name.find('_') - 1), std::to_string(person_number(f)));
+      if (key == kNameKey) {
+        ASSERT_LE(last, name);  // upper-cased names compare as written here
+        last = name;
+      }
+    }
+    ASSERT_EQ(re::kNoRecord, f.error_code());
+    ASSERT_GE(count, 1);
+    ++scans;
+  }
+  EXPECT_EQ(0, wait_exit(writer));
+  EXPECT_GT(scans, 0);
+}
+
 // A writer killed at random instants: the file opens (after a rebuild when
 // the marker says so), the verifier passes, and every acknowledged add is there.
 TEST_F(Stations, KilledWritersLoseNothingAcknowledged) {

@@ -215,6 +215,8 @@ class DataFile {
   int locked_read(Locate locate);
   int read_step(bool forward);
   bool peek(bool forward);
+  int validator_key() const;
+  std::vector<bool> all_keys() const;
   int begin_update();
   int take_hold(uint32_t rec);
   int held_elsewhere(uint32_t rec);
