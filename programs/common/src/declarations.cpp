@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -89,58 +91,55 @@ const FileDecl* find_file_declaration(std::string_view name) {
   return nullptr;
 }
 
-DataFileControl declaration_layout(const FileDecl& decl, std::string_view path) {
-  DataFileControl ctl;
-  ctl.path = path.empty() ? std::string(decl.name) : std::string(path);
-  DataFileHeader& h = ctl.header;
-  h.flags = decl.flags;
-  h.record_length = uint16_t(decl.record_size + kRecordPrefixSize);
-  h.record_label = fixed_text<12>(decl.record_label);
-  h.memo_label = fixed_text<12>(decl.memo_label);
-  h.file_prefix = fixed_text<3>(decl.prefix);
-  h.record_prefix = fixed_text<3>(decl.prefix);
-  h.memo_length = decl.memo_length;
-
+FileDeclaration engine_declaration(const FileDecl& decl) {
+  FileDeclaration d;
+  d.path = std::string(decl.name);
+  d.flags = decl.flags;
+  d.record_label = std::string(decl.record_label);
+  d.memo_label = std::string(decl.memo_label);
+  d.file_prefix = d.record_prefix = std::string(decl.prefix);
+  d.memo_length = decl.memo_length;
+  d.record_size = decl.record_size;
+  // The engine joins prefix, colon and name into the label.
+  auto bare = [&](std::string_view label) {
+    if (!decl.prefix.empty() && label.size() > decl.prefix.size() &&
+        label.substr(0, decl.prefix.size()) == decl.prefix && label[decl.prefix.size()] == ':')
+      label.remove_prefix(decl.prefix.size() + 1);
+    return std::string(label);
+  };
   for (const FieldDecl& f : decl.fields) {
-    FieldDescriptor fd;
+    FieldDeclaration fd;
+    fd.name = bare(f.label);
     fd.type = uint8_t(f.type);
-    fd.label = fixed_text<16>(f.label);
     fd.offset = f.offset;
     fd.length = f.length;
     if (f.type == FieldType::DECIMAL) {
       fd.digits = f.digits;
       fd.decimals = f.decimals;
     }
-    if (f.type == FieldType::PICTURE && !f.picture.empty()) {
-      ctl.pictures.push_back(PictureDescriptor::from_text(f.picture));
-      fd.picture_number = uint16_t(ctl.pictures.size());
-    }
-    ctl.fields.push_back(fd);
+    if (f.type == FieldType::PICTURE) fd.picture = std::string(f.picture);
+    d.fields.push_back(std::move(fd));
   }
   for (const KeyDecl& k : decl.keys) {
-    KeyDescriptor kd;
-    kd.label = fixed_text<16>(k.label);
+    KeyDeclaration kd;
+    kd.name = bare(k.label);
     kd.flags = k.flags;
-    kd.first_component = uint16_t(ctl.components.size());
-    unsigned length = 0;
-    for (size_t c = 0; c < k.component_count(); ++c) {
-      size_t n = decl.field_number(k.components[c]);
-      if (n == 0) continue;  // declaration_problems reports it
-      const FieldDecl& f = decl.fields[n - 1];
-      KeyComponent kc;
-      kc.type = uint8_t(f.type);
-      kc.field_number = uint16_t(n);
-      kc.offset = f.offset;
-      kc.length = uint8_t(f.length);
-      ctl.components.push_back(kc);
-      length += f.length;
-    }
-    kd.component_count = uint8_t(ctl.components.size() - kd.first_component);
-    kd.key_length = uint8_t(length);
-    ctl.keys.push_back(kd);
+    for (size_t c = 0; c < k.component_count(); ++c)
+      kd.fields.push_back(uint16_t(decl.field_number(k.components[c])));
+    d.keys.push_back(std::move(kd));
   }
-  datafile_set_counts(ctl);
-  datafile_stamp_created(ctl);
+  return d;
+}
+
+DataFileControl declaration_layout(const FileDecl& decl, std::string_view path) {
+  FileDeclaration d = engine_declaration(decl);
+  if (!path.empty()) d.path = std::string(path);
+  DataFileControl ctl;
+  if (datafile_layout_from_declaration(d, ctl) != 0) {
+    // The declarations are constant tables checked by the tests.
+    std::fprintf(stderr, "declaration of %.*s makes no sound file\n", int(decl.name.size()), decl.name.data());
+    std::abort();
+  }
   return ctl;
 }
 

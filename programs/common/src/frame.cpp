@@ -149,6 +149,9 @@ void Program::G_OPENFILES2(DeclaredFile& f) {
     }
     case record_error::kFileNotFound: {
       int c = df.create(declaration_layout(f.decl(), f.path()));
+      // Another station starting at the same moment may have created it
+      // first and have it open (55): then it opens like any file.
+      if (c != 0 && df.open(f.path()) == 0) return;
       if (c != 0) cannot_share(f, c);
       df.close();
       int o = df.open(f.path());

@@ -53,7 +53,9 @@ TEST_F(MemoryFiles, ReadersLeaveAnEmptyGroupForAMissingFile) {
   EXPECT_EQ(selected_printer().bytes(), SelectedPrinterRecord().bytes());
   EXPECT_EQ(laser_flag().get_raw("LASER"), "   ");
   for (size_t i = 0; i < 310; ++i)  // no NUL in the text fields; TELEPHONE is a number
-    if (i < 192 || i >= 199) ASSERT_EQ(user_config().bytes()[i], ' ') << i;
+    if (i < 192 || i >= 199) {
+      ASSERT_EQ(user_config().bytes()[i], ' ') << i;
+    }
   EXPECT_TRUE(files().empty()) << "readers never create a memory file";
   EXPECT_TRUE(notices_.empty());
 }

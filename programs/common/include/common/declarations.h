@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "datafile/datafile.h"
+#include "datafile/datafile_open.h"
 #include "datafile/field_types.h"
 
 namespace zano {
@@ -114,10 +115,15 @@ void register_file_declaration(const FileDecl& decl);
 const FileDecl* find_file_declaration(std::string_view name);
 
 // ---- Building a file from its declaration ------------------------------------
-// A control block for a new file: header (signature, flags, counts, record
-// length = record size + 5, first-record offset, labels, prefixes, memo
-// length, creation time and date of now) and the field, key and component
-// and picture descriptors. The path is `path` (the DOS name when empty).
+// The engine's form of a declaration (field and key names without the prefix,
+// key components by field number), for datafile_layout_from_declaration.
+FileDeclaration engine_declaration(const FileDecl& decl);
+// A control block for a new file, built by datafile_layout_from_declaration:
+// header (signature, flags, counts, record length = record size + 5,
+// first-record offset, labels, prefixes, memo length, creation time and date
+// of now) and the field, key, component and picture descriptors. The path is
+// `path` (the DOS name when empty). A declaration the engine refuses is a
+// programming error and ends the process.
 DataFileControl declaration_layout(const FileDecl& decl, std::string_view path = {});
 
 // What is wrong with a declaration: a field outside the record, a GROUP that

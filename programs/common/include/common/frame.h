@@ -19,7 +19,9 @@
 //      runs on without it (its operations answer with the run time's error,
 //      its record() is a blank spare buffer) until the next G_OPENFILES;
 //   2  the file is created empty with its key files (an INDEX has none) and
-//      its memo file, and opened;
+//      its memo file, and opened (when the create is refused because another
+//      station created the file at the same moment and has it open, that
+//      file is opened);
 //   any other code, and any failure of the rebuild (but 55), of the create or
 //   of the open after them: the stop service with "Cannot share NAME -
 //   Error:" and the run time's error text. The program ends there.
