@@ -15,6 +15,7 @@
 
 #include "datafile/bytes.h"
 #include "datafile/field_types.h"
+#include "datafile/datafile_open.h"
 #include "datafile/key_file.h"
 #include "datafile/key_update.h"
 #include "records_internal.h"
@@ -74,6 +75,7 @@ int record_error_from_open(OpenStatus status) {
     case OpenStatus::kMemoOpenFailed: return record_error::kMemoMissing;
     case OpenStatus::kMemoInvalid: return record_error::kMemoInvalid;
     case OpenStatus::kRollbackPending: return record_error::kRollback;
+    case OpenStatus::kOpenRefused: return record_error::kAccessDenied;
   }
   return record_error::kBadFile;
 }
@@ -366,27 +368,15 @@ int DataFile::open_files(bool exclusive) {
   ctl_.path = path_;
   ctl_.owner_id = owner_;
   ctl_.open_mode = kOpenReadWrite;
-  ctl_.handle = file_open(path_, kOpenReadWrite);
-  if (ctl_.handle == kNoFile) {
-    uint16_t e = file_last_error();
-    return e == dos_error::kAccessDenied ? record_error::kAccessDenied : record_error::kFileNotFound;
-  }
-  OpenStatus st = datafile_read_layout(ctl_);  // closes the handle on failure
+  OpenStatus st = exclusive ? datafile_open_without_keys(ctl_) : datafile_open(ctl_);
   if (st != OpenStatus::kOpened) return record_error_from_open(st);
+  if (ctl_.header.record_length < kRecordPrefixSize) return record_error::kBadFile;
   if (!data_map_) data_map_ = std::make_unique<FileMap>();
   data_map_->attach(ctl_.handle);
-  if (ctl_.header.record_length < kRecordPrefixSize) return record_error::kBadFile;
-  if (ctl_.header.has(DataFileFlags::kMemo)) {
-    ctl_.memo_handle = file_open(path_with_extension(path_, ".MEM"), kOpenReadWrite);
-    if (ctl_.memo_handle == kNoFile) return record_error::kMemoMissing;
-    if (memo_header_read(ctl_) != 0) return record_error::kMemoInvalid;
-    ctl_.memo_buffer.assign(ctl_.header.memo_length, ' ');
-  }
-  ctl_.key_page.assign(kKeyPageSize, 0);
+  if (ctl_.memo_handle != kNoFile) ctl_.memo_buffer.assign(ctl_.header.memo_length, ' ');
   record_.assign(ctl_.header.record_length, 0);
   record_blank(ctl_, record_.data());
   if (exclusive) return 0;
-  if (key_open_all(ctl_) != OpenStatus::kOpened) return record_error::kKeysDamaged;
   reset_caches();
   return reload_keys(true);
 }
@@ -398,7 +388,7 @@ int DataFile::open(std::string_view path, std::string_view owner_id) {
   current_ = 0;
   nav_key_ = 0;
   nav_mode_ = 0;
-  if (path_.empty()) return fail(record_error::kInvalidName);
+  if (path_.empty() || !datafile_name_valid(path_)) return fail(record_error::kInvalidName);
   if (file_is_regular(path_with_extension(path_, ".LOG"))) return fail(record_error::kRollback);
   for (int attempt = 0;; ++attempt) {
     lock_fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);

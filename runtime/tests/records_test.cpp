@@ -61,9 +61,9 @@ TEST(RecordErrors, TextsFitTheMessageLine) {
   EXPECT_NE(std::string(record_error_text(40)), record_error_text(43));
   // Each open status has a code of its own.
   std::set<int> codes;
-  for (int s : {1, 2, 3, 4, 6, 11, 12, 13, 14, 15, 16, 17})
+  for (int s : {1, 2, 3, 4, 6, 11, 12, 13, 14, 15, 16, 17, 18})
     codes.insert(record_error_from_open(OpenStatus(s)));
-  EXPECT_EQ(codes.size(), 12u);
+  EXPECT_EQ(codes.size(), 13u);
   EXPECT_EQ(record_error_from_open(OpenStatus(5)), 46);
   EXPECT_EQ(record_error_from_open(OpenStatus(2)), 2);
 }
