@@ -202,6 +202,33 @@ TEST_F(Frame, AFileThatIsNotADataFileStopsTheProgram) {
       ::testing::ExitedWithCode(1), "\\[Cannot share MASTER.DAT - Error:INVALID DATA FILE\\]");
 }
 
+TEST_F(Frame, AFailedCreateOrRebuildStopsTheProgram) {
+  // A directory where a key file must go makes the key build fail.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [this] {
+    Runtime rt(backend_);
+    Program p(kTestSpec);
+    set_stop_display([](std::string_view m) { std::fprintf(stderr, "[%.*s]\n", int(m.size()), m.data()); });
+    p.G_OPENFILES();
+    std::fprintf(stderr, "went on\n");
+    std::exit(0);
+  };
+  std::filesystem::create_directory(at("MASTER.K02"));
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "\\[Cannot share MASTER.DAT - Error:WRITE FAULT\\]");
+  EXPECT_FALSE(exists(at("INACTIVE.DAT"))) << "the program went no further";
+
+  // Now the file exists with a key file that cannot be rebuilt.
+  std::filesystem::remove(at("MASTER.K02"));
+  {
+    Runtime rt(backend_);
+    Program p(kTestSpec);
+    p.G_OPENFILES();
+  }
+  ASSERT_EQ(std::remove(at("MASTER.K02").c_str()), 0);
+  std::filesystem::create_directory(at("MASTER.K02"));
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "\\[Cannot share MASTER.DAT - Error:WRITE FAULT\\]");
+}
+
 TEST_F(Frame, RunningAMissingProgramReturnsWithTheFilesOpenAgain) {
   Runtime rt(backend_);
   Program p(kTestSpec);
