@@ -1,5 +1,6 @@
 #include "runtime/terminal_backend.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -90,7 +91,7 @@ TerminalBackend::TerminalBackend(TerminalOptions options)
   if (has_colors()) start_color();
   apply_raw_mode();
   def_prog_mode();
-  if (pipe(g_resize_pipe) == 0) {
+  if (pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
     struct sigaction sa {};
     sa.sa_handler = on_winch;
     sigemptyset(&sa.sa_mask);
@@ -240,8 +241,7 @@ void TerminalBackend::pump(int timeout_ms) {
     if (r > 0) {
       decoder_.feed(buf, size_t(r), now_ms());
     } else if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) {
-      // The terminal went away: nothing more will come.
-      std::_Exit(1);
+      hung_up_ = true;  // the terminal went away: nothing more will come
     }
   }
 }
@@ -258,9 +258,15 @@ void TerminalBackend::drain() {
 
 bool TerminalBackend::key_waiting() {
   if (!ok_) return false;
+  if (hung_up_) return true;
   pump(0);
   drain();
   return !ready_.empty();
+}
+
+int TerminalBackend::peek_key() {
+  if (!key_waiting()) return key::kNone;
+  return ready_.empty() ? key::kCtrlEsc : ready_.front();
 }
 
 int TerminalBackend::read_key(int timeout_ms) {
@@ -268,10 +274,21 @@ int TerminalBackend::read_key(int timeout_ms) {
   int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
   for (;;) {
     drain();
+    if (hung_up_) {
+      // What arrived before the hang-up is decided at once.
+      for (int k; (k = decoder_.next(now_ms() + 3600000)) != key::kNone;)
+        if (k != KeyDecoder::kUnmappable) ready_.push_back(k);
+    }
     if (!ready_.empty()) {
       int k = ready_.front();
       ready_.pop_front();
       return k;
+    }
+    if (hung_up_) {
+      // Every screen leaves on Ctrl-Esc, so the program unwinds and ends
+      // through its exit procedures; one that keeps asking is ended here.
+      if (++keys_after_hangup_ > 10000) std::_Exit(1);
+      return key::kCtrlEsc;
     }
     int wait = decoder_.pending_ms(now_ms());
     if (deadline >= 0) {

@@ -6,7 +6,9 @@
 // Only cells that changed since the last present are redrawn; CP437 is shown
 // as Unicode and typed Unicode mapped back (a character without a CP437 code
 // beeps). A terminal smaller than 80 x 25 shows a message and waits until it
-// grows; a resize redraws everything.
+// grows; a resize redraws everything. When the terminal goes away (hang-up),
+// every later read gives Ctrl-Esc, so the program leaves its screens and ends
+// through its exit procedures.
 #pragma once
 #include <array>
 #include <deque>
@@ -37,7 +39,7 @@ class TerminalBackend : public Backend {
   void present(const Screen& screen) override;
   int read_key(int timeout_ms) override;
   bool key_waiting() override;
-  int peek_key() override { return key_waiting() ? ready_.front() : -1; }
+  int peek_key() override;
   void bell() override;
   int64_t now_ms() override;
   void sleep_ms(int milliseconds) override;
@@ -59,6 +61,8 @@ class TerminalBackend : public Backend {
   std::deque<int> ready_;
   bool ok_ = false;
   bool suspended_ = false;
+  bool hung_up_ = false;
+  int keys_after_hangup_ = 0;
   bool shadow_valid_ = false;
   Screen::Image shadow_{};
   std::array<short, 128> pairs_{};
