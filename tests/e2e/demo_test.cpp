@@ -49,6 +49,17 @@ TEST_F(DemoTest, F1ShowsHelpFollowsALinkAndEscTakesItAway) {
   EXPECT_NE(session.row(3).find("ABC"), std::string::npos) << session.dump();
 }
 
+TEST_F(DemoTest, SmallTerminalShowsAMessageAndAResizeRedraws) {
+  ASSERT_TRUE(session.type("JONES")) << session.error();
+  ASSERT_TRUE(session.resize(70, 20));
+  ASSERT_TRUE(session.wait_for_text("This program needs a terminal of 80 x 25.")) << session.dump();
+  ASSERT_TRUE(session.resize(80, 25));
+  ASSERT_TRUE(session.wait_for_text("Name:     JONES")) << session.dump();
+  EXPECT_NE(session.row(1).find("Run-time demo"), std::string::npos) << session.dump();
+  ASSERT_TRUE(session.type("{Enter}")) << session.error();  // and the form goes on
+  EXPECT_NE(session.row(5).find("0.00"), std::string::npos) << session.dump();
+}
+
 TEST_F(DemoTest, CtrlEscEnds) {
   ASSERT_TRUE(session.type("ABC{Ctrl-Esc}")) << session.error();
   EXPECT_TRUE(session.wait_end()) << session.dump();

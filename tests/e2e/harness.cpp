@@ -231,6 +231,21 @@ bool Session::type(std::string_view script, int timeout_ms) {
   return true;
 }
 
+bool Session::resize(int cols, int rows) {
+  return tmux({"resize-window", "-t", "e2e", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+bool Session::wait_for_text(std::string_view text, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& r : screen())
+      if (r.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  error_ = "the screen never showed \"" + std::string(text) + "\"";
+  return false;
+}
+
 std::vector<std::string> Session::screen() {
   std::string out;
   tmux({"capture-pane", "-p", "-t", "e2e"}, &out);

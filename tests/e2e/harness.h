@@ -40,6 +40,12 @@ class Session {
   bool wait_end(int timeout_ms = 10000);
   bool ended();
 
+  // Resizes the session's window (what a user does to the terminal).
+  bool resize(int cols, int rows);
+  // Waits until some row of the screen holds `text` (a redraw that no key
+  // caused, after a resize); false when it does not come in time.
+  bool wait_for_text(std::string_view text, int timeout_ms = 10000);
+
   // The 25 rows as UTF-8 (trailing blanks removed), and one row (1-25).
   std::vector<std::string> screen();
   std::string row(int r);
