@@ -1,0 +1,285 @@
+#include "datasort/sort_tool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "datafile/key_file.h"
+#include "datafile/key_page.h"
+#include "datafile/memo.h"
+#include "datasort/sort.h"
+#include "datasort/sort_key.h"
+
+namespace zano {
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string upper_str(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = upper(c);
+  return u;
+}
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+size_t name_start(std::string_view p) {
+  size_t cut = p.find_last_of("/\\");
+  return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
+// A name without an extension gets ".DAT".
+std::string with_dat(std::string_view p) {
+  std::string s(p);
+  if (s.find('.', name_start(s)) == std::string::npos) s += ".DAT";
+  return s;
+}
+
+std::string extension(std::string_view p) {
+  size_t dot = p.find('.', name_start(p));
+  return dot == std::string_view::npos ? std::string() : upper_str(p.substr(dot));
+}
+
+// Extensions of the tools' own side files and of a file's companions.
+bool side_extension(std::string_view ext) {
+  static const char* names[] = {".NEW", ".T00", ".M00", ".M01", ".MEM", ".KTP",
+                                ".KNW", ".BLD", ".LOG"};
+  for (const char* n : names)
+    if (ext == n) return true;
+  if (ext.size() == 4 && ext[1] == 'K') {
+    auto b36 = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); };
+    if (b36(ext[2]) && b36(ext[3])) return true;
+  }
+  return false;
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+  FileStat sa, sb;
+  if (file_stat(a, &sa) != 0 || file_stat(b, &sb) != 0) return false;
+  return sa.device == sb.device && sa.inode == sb.inode;
+}
+
+// The path without its extension, as found, upper-cased: two data files of
+// one family share their memo and key files.
+std::string family(std::string_view p) {
+  std::string r = file_resolve_name(p);
+  size_t dot = r.find('.', name_start(r));
+  std::string dir = r.substr(0, name_start(r));
+  FileStat st;
+  // Compare directories by identity where they exist.
+  std::string id = dir;
+  if (file_stat(dir.empty() ? "." : dir, &st) == 0)
+    id = std::to_string(st.device) + ":" + std::to_string(st.inode) + "/";
+  return id + upper_str(r.substr(name_start(r), dot == std::string::npos ? std::string::npos
+                                                                         : dot - name_start(r)));
+}
+
+bool wildcard_match(std::string_view pat, std::string_view name) {
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pat.size() && (pat[p] == '?' || upper(pat[p]) == upper(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  return p == pat.size();
+}
+
+SortToolResult result(int exit_code, int code, std::string_view text) {
+  SortToolResult r;
+  r.exit_code = exit_code;
+  r.code = code;
+  r.text = std::string(text);
+  return r;
+}
+
+SortToolResult code_result(int code) { return result(sort_code_exit(code), code, sort_code_text(code)); }
+
+// One run: these inputs into this output.
+SortToolResult run_one(const std::vector<std::string>& names, bool several, std::string output,
+                       const SortToolOptions& o, SortPrompt& prompt) {
+  CombineJob job;
+  job.several = several;
+  job.compress = o.compress;
+  job.retain_deletions = o.retain_deletions;
+  job.remove_key_files = o.remove_key_files;
+  job.budget = o.budget;
+  job.prompt = &prompt;
+  if (names.empty()) return code_result(sort_code::kEmptyOutput);
+
+  // The output: a name of its own, not a side file, and not sharing the
+  // memo or key files of an input it is not.
+  if (output.empty()) output = names.front();
+  if (output.size() >= 79 || side_extension(extension(output)))
+    return code_result(sort_code::kInvalidFilename);
+  job.output_path = file_resolve_name(output);
+  const bool output_exists = file_is_regular(job.output_path);
+  job.inputs.resize(names.size());
+  bool replacing = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    SortInput& in = job.inputs[i];
+    in.path = file_resolve_name(names[i]);
+    if (side_extension(extension(in.path))) return code_result(sort_code::kInvalidFilename);
+    in.replaced = output_exists && same_file(in.path, job.output_path);
+    if (in.replaced) {
+      replacing = true;
+      job.output_path = in.path;
+    } else if (family(in.path) == family(job.output_path)) {
+      return code_result(sort_code::kInvalidFilename);
+    }
+  }
+  if (output_exists) {
+    prompt.show(sort_text::kExistingReplaced);
+    if (!replacing && job.replaced_lock.take_exclusive(job.output_path) == EAGAIN)
+      return code_result(sort_code::kInUse);
+  }
+
+  // The inputs, in the order given.
+  for (size_t i = 0; i < job.inputs.size(); ++i) {
+    int c = sort_input_open(job, job.inputs[i], i > 0);
+    if (c != 0) {
+      for (SortInput& in : job.inputs) in.close();
+      return code_result(c);
+    }
+  }
+
+  // The sort key, read against the layout before anything is written.
+  SortKey key;
+  const bool sort_wanted = !trim(o.sort_key).empty();
+  if (sort_wanted && !o.compress) {
+    std::string refusal = sort_key_parse(o.sort_key, job.output, key);
+    if (!refusal.empty()) {
+      for (SortInput& in : job.inputs) in.close();
+      return result(kSortExitMismatch, 0, refusal);
+    }
+  }
+
+  int c = datafile_combine(job);
+  if (c != 0) {
+    std::string_view text = c == 1   ? sort_text::kInsufficientMemory
+                            : c == 3 ? sort_text::kCannotReadData
+                            : c == 2 ? sort_text::kCannotWriteOutput
+                                     : sort_text::kUnchanged;
+    if (c == 2 && job.swapped) text = sort_text::kCannotWriteOutput;
+    if (job.output.handle != kNoFile) file_close(job.output.handle);
+    return result(kSortExitStageFailed, c, text);
+  }
+  DataFileControl& out = job.output;
+  auto close_out = [&]() {
+    if (out.handle != kNoFile) file_close(out.handle);
+    out.handle = kNoFile;
+  };
+
+  if (sort_wanted) {
+    if (o.compress) {
+      prompt.show(sort_text::kCompressedNotSorted);
+    } else {
+      prompt.progress(several || names.size() > 1 ? sort_text::kSortingFiles
+                                                  : sort_text::kSortingFile);
+      int s = datafile_sort(job.output_path, out, key, o.budget, &job.output_lock);
+      if (s != 0) {
+        close_out();
+        if (s == sort_result::kNoMemory)
+          return result(kSortExitNoMemory, s, sort_text::kInsufficientMemory);
+        return result(kSortExitStageFailed, s, sort_text::kCannotWriteData);
+      }
+    }
+  }
+  if (datafile_update_live_bounds(out) != 0) {
+    close_out();
+    return result(kSortExitStageFailed, 0, sort_text::kCannotUpdateHeader);
+  }
+  if (!o.compress && !o.remove_key_files && !out.keys.empty()) {
+    const std::string report = path_with_extension(job.output_path, ".BLD");
+    if (file_is_regular(report)) file_delete(report);
+    KeyBuildSettings ks;
+    ks.budget = KeyBuildBudget{o.budget.key_bytes, o.budget.key_bytes};
+    ks.progress = [&](std::string_view t) { prompt.progress(t); };
+    if (key_build_all(out, ks) != 0) {
+      close_out();
+      return result(kSortExitStageFailed, 0, sort_text::kCannotWriteKey);
+    }
+    if (datafile_update_live_bounds(out) != 0) {
+      close_out();
+      return result(kSortExitStageFailed, 0, sort_text::kCannotUpdateHeader);
+    }
+    if (file_is_regular(report) && prompt.can_ask()) {
+      std::string shown = file_resolve_name(report).substr(name_start(file_resolve_name(report)));
+      prompt.notice(sort_text::kDuplicateHeading,
+                    {std::string(sort_text::kCreated) + upper_str(shown),
+                     std::string(sort_text::kPressAnyKey)});
+    }
+  }
+  close_out();
+  job.output_lock.release();
+  SortToolResult r;
+  r.files = 1;
+  return r;
+}
+
+}  // namespace
+
+SortToolResult sort_tool_run(const SortToolOptions& o, SortPrompt& prompt) {
+  std::string text = trim(o.inputs);
+  if (text.size() > 255) return code_result(sort_code::kTooManyInputs);
+  std::vector<std::string> names;
+  for (size_t at = 0;;) {
+    size_t plus = text.find('+', at);
+    std::string n = trim(std::string_view(text).substr(at, plus == std::string::npos ? std::string::npos : plus - at));
+    if (!n.empty()) names.push_back(n);
+    if (plus == std::string::npos) break;
+    at = plus + 1;
+  }
+  const bool several = text.find('+') != std::string::npos;
+  const bool wild = text.find_first_of("*?") != std::string::npos;
+  if (wild && several) return result(kSortExitBadInput, 0, sort_text::kWildcardsNotAllowed);
+  if (names.empty()) return code_result(sort_code::kEmptyOutput);
+  if (!wild) {
+    std::vector<std::string> paths;
+    for (const std::string& n : names) paths.push_back(with_dat(n));
+    std::string output = trim(o.output);
+    if (output.empty() && paths.size() > 1) return code_result(sort_code::kInvalidFilename);
+    return run_one(paths, several, output.empty() ? "" : with_dat(output), o, prompt);
+  }
+  // A wildcard: every matching file in its directory, each compacted in place.
+  std::string pattern = with_dat(names.front());
+  size_t ns = name_start(pattern);
+  std::string dir = ns == 0 ? "." : pattern.substr(0, ns - 1);
+  if (dir.empty()) dir = "/";
+  std::string pat = pattern.substr(ns);
+  std::vector<std::string> entries;
+  if (file_io().list_dir(file_resolve_name(dir), &entries) != 0)
+    return code_result(sort_code::kInvalidDirectory);
+  std::sort(entries.begin(), entries.end());
+  SortToolResult total;
+  for (const std::string& e : entries) {
+    if (e.empty() || e[0] == '.' || !wildcard_match(pat, e)) continue;
+    if (side_extension(extension(e))) continue;
+    std::string p = ns == 0 ? e : pattern.substr(0, ns) + e;
+    if (!file_is_regular(p)) continue;
+    SortToolResult r = run_one({p}, false, p, o, prompt);
+    if (r.exit_code != 0) {
+      r.files = total.files;
+      return r;
+    }
+    ++total.files;
+  }
+  if (total.files == 0) return code_result(sort_code::kFileNotFound);
+  return total;
+}
+
+}  // namespace zano

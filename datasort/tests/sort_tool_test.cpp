@@ -1,0 +1,505 @@
+#include "datasort/sort_tool.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "datafile/bytes.h"
+#include "datafile/key_page.h"
+#include "datafile/memo.h"
+#include "datafile/station_lock.h"
+#include "datasort/sort.h"
+#include "datasort_util.h"
+
+namespace zano {
+namespace {
+
+using testing::FileImage;
+using testing::Row;
+using testing::TempDir;
+using testing::file_bytes;
+using testing::read_sample;
+using testing::sample_layout;
+using testing::write_sample;
+
+namespace fs = std::filesystem;
+
+// Records the texts a run shows; answers as told.
+class Recorder : public SortPrompt {
+ public:
+  bool ask = false;
+  std::optional<std::string> owner;
+  bool go_on = true;
+  std::vector<std::string> shown, progress_texts, notices;
+  bool can_ask() const override { return ask; }
+  void progress(std::string_view t) override { progress_texts.emplace_back(t); }
+  void show(std::string_view t) override { shown.emplace_back(t); }
+  std::optional<std::string> ask_owner_id(std::string_view) override { return owner; }
+  bool ask_continue(const std::vector<std::string>& lines) override {
+    for (auto& l : lines) shown.push_back(l);
+    return go_on;
+  }
+  void notice(std::string_view heading, const std::vector<std::string>& lines) override {
+    notices.emplace_back(heading);
+    for (auto& l : lines) notices.push_back(l);
+  }
+};
+
+std::vector<Row> six_with_two_and_five_deleted() {
+  std::vector<Row> rows;
+  for (int i = 1; i <= 6; ++i) {
+    Row r;
+    r.id = i * 10;
+    r.name = "N" + std::to_string(i);
+    r.deleted = i == 2 || i == 5;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+SortToolResult run(const std::string& in, const std::string& out, SortPrompt& p,
+                   SortToolOptions o = {}) {
+  o.inputs = in;
+  o.output = out;
+  return sort_tool_run(o, p);
+}
+
+std::vector<std::string> names_in(const TempDir& d) {
+  std::vector<std::string> v;
+  for (auto& e : fs::directory_iterator(d.path())) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(SortTool, CompactsDroppingDeletedRecordsInPlaceUnderAnotherSpelling) {
+  TempDir d;
+  write_sample(d.file("A.DAT"), six_with_two_and_five_deleted());
+  Recorder p;
+  SortToolResult r = run(d.file("A"), d.file("a.dat"), p);
+  ASSERT_EQ(r.exit_code, 0) << r.text;
+  FileImage img = read_sample(d.file("A.DAT"));
+  EXPECT_EQ(img.ids(), (std::vector<int32_t>{10, 30, 40, 60}));
+  EXPECT_EQ(img.header.deleted_count, 0u);
+  EXPECT_EQ(img.header.deleted_head, 0u);
+  EXPECT_EQ(img.header.first_live_record, 1u);
+  EXPECT_EQ(img.header.last_live_record, 4u);
+  for (auto& rec : img.records) EXPECT_EQ(rec[0], RecordStatus::kCombined);
+  EXPECT_EQ(names_in(d), (std::vector<std::string>{"A.DAT", "A.K01"}));
+  EXPECT_EQ(p.shown, (std::vector<std::string>{"Existing file will be replaced"}));
+  EXPECT_EQ(p.progress_texts.front(), "Reading file");
+}
+
+TEST(SortTool, RetainedDeletionsAreChainedAnew) {
+  TempDir d;
+  write_sample(d.file("A.DAT"), six_with_two_and_five_deleted());
+  Recorder p;
+  SortToolOptions o;
+  o.retain_deletions = true;
+  ASSERT_EQ(run(d.file("A.DAT"), d.file("B.DAT"), p, o).exit_code, 0);
+  FileImage img = read_sample(d.file("B.DAT"));
+  ASSERT_EQ(img.records.size(), 6u);
+  EXPECT_EQ(img.records[1][0], 0x12);
+  EXPECT_EQ(img.records[4][0], 0x12);
+  EXPECT_EQ(img.records[0][0], 0x02);
+  EXPECT_EQ(img.header.deleted_head, 5u);
+  EXPECT_EQ(get_u32(img.records[4].data() + 1), 2u);
+  EXPECT_EQ(get_u32(img.records[1].data() + 1), 0u);
+  EXPECT_EQ(img.header.deleted_count, 2u);
+  EXPECT_EQ(img.header.first_live_record, 1u);
+  EXPECT_EQ(img.header.last_live_record, 6u);
+  // The input is untouched.
+  EXPECT_EQ(read_sample(d.file("A.DAT")).header.deleted_count, 2u);
+}
+
+TEST(SortTool, CombinesInputsInOrderAndRefusesMismatches) {
+  TempDir d;
+  write_sample(d.file("A.DAT"), {Row{1, "a"}, Row{2, "b"}, Row{3, "c"}});
+  write_sample(d.file("B.DAT"), {Row{4, "d"}, Row{5, "e"}});
+  write_sample(d.file("C.DAT"), {});
+  Recorder p;
+  SortToolResult r = run(d.file("A") + "+" + d.file("C") + "+" + d.file("B"), d.file("OUT"), p);
+  ASSERT_EQ(r.exit_code, 0) << r.text;
+  EXPECT_EQ(read_sample(d.file("OUT.DAT")).ids(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(p.progress_texts.front(), "Combining files");
+
+  DataFileControl wide = sample_layout();
+  wide.header.record_length += 2;
+  write_sample(d.file("W.DAT"), {Row{9, "w"}}, wide);
+  r = run(d.file("A") + "+" + d.file("W"), d.file("X"), p);
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.text, "Input files do not match");
+  EXPECT_FALSE(fs::exists(d.file("X.DAT")));
+  EXPECT_FALSE(fs::exists(d.file("X.T00")));
+}
+
+TEST(SortTool, InputAndNameRefusals) {
+  TempDir d;
+  write_sample(d.file("A.DAT"), {Row{1, "a"}});
+  Recorder p;
+  struct Case {
+    std::string in, out;
+    int exit_code;
+    std::string text;
+  } cases[] = {
+      {d.file("A") + "+" + d.file("B*"), d.file("X"), 3, "Wildcards not allowed"},
+      {d.file("NONE"), d.file("X"), 3, "File not found"},
+      {d.file("A"), d.file("A.BAK"), 3, "Invalid filename"},
+      {d.file("A"), d.file("X.T00"), 3, "Invalid filename"},
+      {d.file("A"), d.file("X.K01"), 3, "Invalid filename"},
+      {d.file("TOOLONGNAME"), d.file("X"), 3, "Invalid filename"},
+      {d.file("NODIR/A"), d.file("X"), 3, "Invalid directory"},
+      {std::string(256, 'A'), d.file("X"), 4, "Too many input files"},
+  };
+  for (const Case& c : cases) {
+    SortToolResult r = run(c.in, c.out, p);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.in;
+    EXPECT_EQ(r.text, c.text) << c.in;
+  }
+  std::ofstream(d.file("L.DAT")) << "x";
+  std::ofstream(d.file("L.LOG")) << "x";
+  EXPECT_EQ(run(d.file("L"), d.file("X"), p).text, "Log file found - Rollback needed");
+  std::ofstream(d.file("G.DAT")) << "garbage that is no data file at all, long enough for a header........................";
+  EXPECT_EQ(run(d.file("G"), d.file("X"), p).text, "Invalid data file");
+  EXPECT_EQ(names_in(d), (std::vector<std::string>{"A.DAT", "G.DAT", "L.DAT", "L.LOG"}));
+}
+
+TEST(SortTool, OwnerIdIsAskedAndMissingWithoutAUser) {
+  TempDir d;
+  DataFileControl c = sample_layout(DataFileFlags::kSystemFile | DataFileFlags::kOwner |
+                                    DataFileFlags::kEncrypt);
+  c.owner_id = "DR SMITH";
+  c.owner_key = owner_key_derive("DR SMITH");
+  write_sample(d.file("E.DAT"), {Row{3, "c"}, Row{1, "a"}, Row{2, "b"}}, c);
+  Recorder nobody;
+  SortToolResult r = run(d.file("E"), "", nobody);
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.text, "Incorrect Owner ID");
+  Recorder user;
+  user.ask = true;
+  user.owner = "DR SMITH";
+  SortToolOptions o;
+  o.sort_key = "SAM:ID";
+  o.budget.run_bytes = 58 + 2 * (37 + 8);  // two records a run: merged
+  r = run(d.file("E"), "", user, o);
+  ASSERT_EQ(r.exit_code, 0) << r.text;
+  EXPECT_EQ(read_sample(d.file("E.DAT"), "DR SMITH").ids(), (std::vector<int32_t>{1, 2, 3}));
+  user.owner = "DR JONES";
+  EXPECT_EQ(run(d.file("E"), "", user).text, "Incorrect Owner ID");
+}
+
+TEST(SortTool, SortsDescendingLongAndDecimal) {
+  TempDir d;
+  std::vector<Row> rows{Row{0, "z", -25}, Row{5, "y", 200}, Row{-3, "x", -150}, Row{7, "w", 0}};
+  write_sample(d.file("S.DAT"), rows);
+  Recorder p;
+  SortToolOptions o;
+  o.sort_key = "-SAM:ID";
+  ASSERT_EQ(run(d.file("S"), "", p, o).exit_code, 0);
+  EXPECT_EQ(read_sample(d.file("S.DAT")).ids(), (std::vector<int32_t>{7, 5, 0, -3}));
+  EXPECT_EQ(p.progress_texts[1], "Sorting file");
+  o.sort_key = "SAM:AMT";
+  ASSERT_EQ(run(d.file("S"), "", p, o).exit_code, 0);
+  EXPECT_EQ(read_sample(d.file("S.DAT")).ids(), (std::vector<int32_t>{-3, 0, 7, 5}));
+  o.sort_key = "-SAM:AMT";
+  ASSERT_EQ(run(d.file("S"), "", p, o).exit_code, 0);
+  EXPECT_EQ(read_sample(d.file("S.DAT")).ids(), (std::vector<int32_t>{5, 7, 0, -3}));
+  o.sort_key = "SAM:NOPE";
+  SortToolResult r = run(d.file("S"), "", p, o);
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.text, "No such field");
+  EXPECT_EQ(read_sample(d.file("S.DAT")).ids(), (std::vector<int32_t>{5, 7, 0, -3}));
+}
+
+// Many equal keys, ids 0-6, names numbering the input order.
+std::vector<Row> many_rows(size_t n) {
+  std::vector<Row> rows;
+  uint32_t x = 12345;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    Row r;
+    r.id = int32_t((x >> 16) % 7);
+    r.name = std::to_string(i);
+    r.deleted = i % 11 == 3;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST(SortTool, ManyRunsGiveTheBytesOfOneRunAndKeepInputOrder) {
+  TempDir d;
+  std::vector<Row> rows = many_rows(49);
+  write_sample(d.file("M.DAT"), rows);
+  write_sample(d.file("ONE.DAT"), rows);
+  Recorder p;
+  SortToolOptions o;
+  o.sort_key = "SAM:ID";
+  o.retain_deletions = true;
+  ASSERT_EQ(run(d.file("ONE"), "", p, o).exit_code, 0);
+  // Seven records a run: 49 div 7 + 1 = 8 runs, the last empty; merge
+  // buffers of one record; a copy block of one record.
+  o.budget.run_bytes = 58 + 7 * (37 + 8);
+  o.budget.merge_bytes = 10;
+  o.budget.combine_bytes = 12 + 2 * 37;
+  o.budget.key_bytes = 200;
+  ASSERT_EQ(run(d.file("M"), "", p, o).exit_code, 0);
+  EXPECT_EQ(file_bytes(d.file("M.DAT")), file_bytes(d.file("ONE.DAT")));
+  EXPECT_EQ(file_bytes(d.file("M.K01")), file_bytes(d.file("ONE.K01")));
+  FileImage img = read_sample(d.file("M.DAT"));
+  ASSERT_EQ(img.records.size(), 49u);
+  // Ascending ids; equal ids in input order; the deleted chain runs through
+  // the deleted records from the highest number down.
+  uint32_t expect_link = 0, deleted = 0;
+  for (size_t i = 0; i < img.records.size(); ++i) {
+    const auto& rec = img.records[i];
+    if (i > 0) {
+      int32_t a = get_i32(img.records[i - 1].data() + 5), b = get_i32(rec.data() + 5);
+      ASSERT_LE(a, b);
+      if (a == b)
+        EXPECT_LT(std::stoi(std::string((const char*)img.records[i - 1].data() + 9, 10)),
+                  std::stoi(std::string((const char*)rec.data() + 9, 10)));
+    }
+    if (RecordStatus::deleted(rec[0])) {
+      EXPECT_EQ(get_u32(rec.data() + 1), expect_link);
+      expect_link = uint32_t(i + 1);
+      ++deleted;
+    }
+  }
+  EXPECT_EQ(img.header.deleted_head, expect_link);
+  EXPECT_EQ(img.header.deleted_count, deleted);
+  EXPECT_EQ(names_in(d), (std::vector<std::string>{"M.DAT", "M.K01", "ONE.DAT", "ONE.K01"}));
+}
+
+TEST(SortTool, SortStatsOfAForcedMerge) {
+  TempDir d;
+  write_sample(d.file("M.DAT"), many_rows(49));
+  DataFileControl c;
+  c.handle = file_open(d.file("M.DAT"), kOpenRead);
+  ASSERT_EQ(datafile_read_layout(c), OpenStatus::kOpened);
+  SortKey key;
+  ASSERT_EQ(sort_key_parse("SAM:ID", c, key), "");
+  SortBudget b;
+  b.run_bytes = 58 + 7 * (37 + 8);
+  b.merge_bytes = 0;
+  SortStats st;
+  ASSERT_EQ(datafile_sort(d.file("M.DAT"), c, key, b, nullptr, &st), 0);
+  file_close(c.handle);
+  EXPECT_EQ(st.run_records, 7u);
+  EXPECT_EQ(st.runs, 8u);
+  EXPECT_EQ(st.merge_records, 1u);
+  b.run_bytes = 58 + 36;
+  c.handle = file_open(d.file("M.DAT"), kOpenRead);
+  EXPECT_EQ(datafile_sort(d.file("M.DAT"), c, key, b), sort_result::kNoMemory);
+  EXPECT_EQ(c.handle, kNoFile);
+}
+
+TEST(SortTool, OneRecordIsLeftAsItWas) {
+  TempDir d;
+  write_sample(d.file("O.DAT"), {Row{1, "a"}});
+  DataFileControl c;
+  c.handle = file_open(d.file("O.DAT"), kOpenRead);
+  ASSERT_EQ(datafile_read_layout(c), OpenStatus::kOpened);
+  auto before = file_bytes(d.file("O.DAT"));
+  SortKey key;
+  ASSERT_EQ(sort_key_parse("-SAM:ID", c, key), "");
+  EXPECT_EQ(datafile_sort(d.file("O.DAT"), c, key, SortBudget{}), 0);
+  file_close(c.handle);
+  EXPECT_EQ(file_bytes(d.file("O.DAT")), before);
+  EXPECT_FALSE(fs::exists(d.file("O.NEW")));
+}
+
+TEST(SortTool, CompressedOutputReadsBackAndIsNotSorted) {
+  TempDir d;
+  std::vector<Row> rows = many_rows(40);
+  write_sample(d.file("P.DAT"), rows);
+  Recorder p;
+  SortToolOptions o;
+  o.compress = true;
+  o.sort_key = "SAM:ID";
+  o.budget.combine_bytes = 12 + 2 * 37 * 5;  // five records a block
+  ASSERT_EQ(run(d.file("P"), d.file("Z"), p, o).exit_code, 0);
+  EXPECT_EQ(p.shown.back(), "Compressed file will not be sorted");
+  auto z = file_bytes(d.file("Z.DAT"));
+  EXPECT_LT(z.size(), file_bytes(d.file("P.DAT")).size());
+  EXPECT_FALSE(fs::exists(d.file("Z.K01")));
+  ASSERT_EQ(run(d.file("Z"), d.file("Z2"), p, o).exit_code, 0);
+  EXPECT_EQ(file_bytes(d.file("Z2.DAT")), z);  // same budget, same bytes
+  SortToolOptions plain;
+  ASSERT_EQ(run(d.file("Z"), d.file("U"), p, plain).exit_code, 0);
+  ASSERT_EQ(run(d.file("P"), d.file("V"), p, plain).exit_code, 0);
+  EXPECT_EQ(file_bytes(d.file("U.DAT")), file_bytes(d.file("V.DAT")));
+  FileImage u = read_sample(d.file("U.DAT"));
+  DataFileHeader zh = DataFileHeader::decode(z.data());
+  EXPECT_EQ(zh.first_live_record, u.header.first_live_record);
+  EXPECT_EQ(zh.last_live_record, u.header.last_live_record);
+}
+
+TEST(SortTool, RemoveKeyFilesLeavesNoKeys) {
+  TempDir d;
+  write_sample(d.file("A.DAT"), {Row{2, "b"}, Row{1, "a"}});
+  Recorder p;
+  ASSERT_EQ(run(d.file("A"), "", p).exit_code, 0);
+  ASSERT_TRUE(fs::exists(d.file("A.K01")));
+  SortToolOptions o;
+  o.remove_key_files = true;
+  ASSERT_EQ(run(d.file("A"), "", p, o).exit_code, 0);
+  EXPECT_FALSE(fs::exists(d.file("A.K01")));
+  FileImage img = read_sample(d.file("A.DAT"));
+  EXPECT_EQ(img.header.key_count, 0);
+  EXPECT_EQ(img.ids(), (std::vector<int32_t>{2, 1}));
+}
+
+TEST(SortTool, DuplicatesOfAUniqueKeyAreReported) {
+  TempDir d;
+  write_sample(d.file("U.DAT"), {Row{1, "a"}, Row{1, "b"}}, sample_layout(DataFileFlags::kSystemFile, false));
+  Recorder p;
+  p.ask = true;
+  ASSERT_EQ(run(d.file("U"), "", p).exit_code, 0);
+  EXPECT_EQ(p.notices, (std::vector<std::string>{"Creates Duplicate Keys", "Created U.BLD",
+                                                  "Press Any Key to Continue"}));
+}
+
+TEST(SortTool, WildcardCompactsEachFileInPlace) {
+  TempDir d;
+  write_sample(d.file("A1.DAT"), six_with_two_and_five_deleted());
+  write_sample(d.file("A2.DAT"), six_with_two_and_five_deleted());
+  write_sample(d.file("B1.DAT"), six_with_two_and_five_deleted());
+  Recorder p;
+  SortToolResult r = run(d.file("A?"), "", p);
+  ASSERT_EQ(r.exit_code, 0) << r.text;
+  EXPECT_EQ(r.files, 2);
+  EXPECT_EQ(read_sample(d.file("A1.DAT")).records.size(), 4u);
+  EXPECT_EQ(read_sample(d.file("A2.DAT")).records.size(), 4u);
+  EXPECT_EQ(read_sample(d.file("B1.DAT")).records.size(), 6u);
+}
+
+TEST(SortTool, AFileInUseIsNotReplaced) {
+  TempDir d;
+  write_sample(d.file("A.DAT"), six_with_two_and_five_deleted());
+  auto before = file_bytes(d.file("A.DAT"));
+  {
+    StationLock other;
+    ASSERT_EQ(other.take_for_reading(d.file("A.DAT")), 0);
+    Recorder p;
+    SortToolResult r = run(d.file("A"), "", p);
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_EQ(r.text, "File in use by another station");
+    // Reading it into another file is fine.
+    EXPECT_EQ(run(d.file("A"), d.file("B"), p).exit_code, 0);
+  }
+  {
+    StationLock other;
+    ASSERT_EQ(other.take_exclusive(d.file("A.DAT")), 0);
+    Recorder p;
+    EXPECT_EQ(run(d.file("A"), d.file("C"), p).exit_code, 5);
+  }
+  EXPECT_EQ(file_bytes(d.file("A.DAT")), before);
+}
+
+// A memo file with one memo per live record.
+DataFileControl memo_layout() { return sample_layout(DataFileFlags::kSystemMemoFile); }
+
+void write_memo_sample(const TempDir& d, const std::string& name, int first_id) {
+  DataFileControl c = memo_layout();
+  c.path = d.file(name + ".DAT");
+  ASSERT_EQ(memo_create(d.file(name + ".MEM")), 0);
+  c.memo_handle = file_open(d.file(name + ".MEM"), kOpenReadWrite);
+  c.memo_buffer.assign(c.header.memo_length, ' ');
+  std::vector<Row> rows = six_with_two_and_five_deleted();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].id = first_id + int(i);
+    if (rows[i].deleted) continue;
+    std::vector<uint8_t> rec = testing::row_bytes(c, rows[i]);
+    std::string text = "memo of " + std::to_string(rows[i].id);
+    std::fill(c.memo_buffer.begin(), c.memo_buffer.end(), ' ');
+    std::memcpy(c.memo_buffer.data(), text.data(), text.size());
+    ASSERT_EQ(memo_write(c.memo_handle, c, rec.data()), 0);
+    rows[i].link = get_u32(rec.data() + 1);
+  }
+  file_close(c.memo_handle);
+  write_sample(d.file(name + ".DAT"), rows, memo_layout());
+}
+
+std::vector<std::string> memos_of(const std::string& data) {
+  DataFileControl c;
+  c.path = data;
+  c.handle = file_open(data, kOpenRead);
+  EXPECT_EQ(datafile_read_layout(c), OpenStatus::kOpened);
+  c.open_mode = kOpenRead;
+  EXPECT_EQ(memo_open(c), OpenStatus::kOpened);
+  std::vector<std::string> v;
+  std::vector<uint8_t> rec(c.header.record_length);
+  for (uint32_t i = 0; i < c.header.record_count; ++i) {
+    EXPECT_EQ(file_read(c.handle, rec.data(), rec.size()), long(rec.size()));
+    EXPECT_EQ(memo_read(c.memo_handle, c, rec.data()), 0);
+    std::string m(c.memo_buffer.begin(), c.memo_buffer.end());
+    v.push_back(m.substr(0, m.find_last_not_of(' ') + 1));
+  }
+  memo_close(c);
+  file_close(c.handle);
+  return v;
+}
+
+TEST(SortTool, MemosAreRewrittenWithTheirRecords) {
+  TempDir d;
+  write_memo_sample(d, "A", 1);
+  write_memo_sample(d, "B", 7);
+  Recorder p;
+  SortToolOptions o;
+  o.sort_key = "-SAM:ID";
+  ASSERT_EQ(run(d.file("A") + "+" + d.file("B"), d.file("A"), p, o).exit_code, 0);
+  EXPECT_EQ(memos_of(d.file("A.DAT")),
+            (std::vector<std::string>{"memo of 12", "memo of 10", "memo of 9", "memo of 7",
+                                      "memo of 6", "memo of 4", "memo of 3", "memo of 1"}));
+  EXPECT_EQ(names_in(d), (std::vector<std::string>{"A.DAT", "A.K01", "A.MEM", "B.DAT", "B.MEM"}));
+}
+
+TEST(SortTool, AFailureAtEachRenameLeavesARecoverablePair) {
+  TempDir d;
+  write_memo_sample(d, "A", 1);
+  const auto old_dat = file_bytes(d.file("A.DAT")), old_mem = file_bytes(d.file("A.MEM"));
+  for (int nth = 1; nth <= 3; ++nth) {
+    FaultFileIo faults(posix_file_io());
+    faults.fail_at(FileOp::kRename, nth, EIO);
+    SortToolResult r;
+    {
+      ScopedFileIo use(faults);
+      Recorder p;
+      r = run(d.file("A"), "", p);
+    }
+    EXPECT_EQ(r.exit_code, 5) << nth;
+    EXPECT_EQ(r.text, "Cannot write to output file");
+    EXPECT_EQ(file_bytes(d.file("A.DAT")), old_dat) << nth;
+    EXPECT_EQ(file_bytes(d.file("A.MEM")), old_mem) << nth;
+    EXPECT_EQ(names_in(d), (std::vector<std::string>{"A.DAT", "A.MEM"})) << nth;
+  }
+  Recorder p;
+  ASSERT_EQ(run(d.file("A"), "", p).exit_code, 0);
+  EXPECT_EQ(memos_of(d.file("A.DAT")),
+            (std::vector<std::string>{"memo of 1", "memo of 3", "memo of 4", "memo of 6"}));
+}
+
+TEST(SortTool, AFailedSortRenameLeavesTheCombinedFile) {
+  TempDir d;
+  write_sample(d.file("A.DAT"), {Row{2, "b"}, Row{1, "a"}});
+  FaultFileIo faults(posix_file_io());
+  faults.fail_at(FileOp::kRename, 2, EIO);  // the first rename swaps the copy in
+  SortToolResult r;
+  {
+    ScopedFileIo use(faults);
+    Recorder p;
+    SortToolOptions o;
+    o.sort_key = "SAM:ID";
+    r = run(d.file("A"), "", p, o);
+  }
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.text, "Cannot write to data file");
+  EXPECT_EQ(read_sample(d.file("A.DAT")).ids(), (std::vector<int32_t>{2, 1}));
+  EXPECT_FALSE(fs::exists(d.file("A.NEW")));
+}
+
+}  // namespace
+}  // namespace zano
