@@ -104,7 +104,7 @@ TEST(SortKey, StringsByByteAndRealsWithNaNLast) {
   DataFileControl c = sample_layout();
   SortKey s, r;
   ASSERT_EQ(sort_key_parse("SAM:NAME", c, s), "");
-  const char* names[] = {"Zebra     ", "apple     ", "\x82t\xe9     "};
+  const char* names[] = {"Zebra     ", "apple     ", "\x82t\xe9       "};
   EXPECT_TRUE(ordered(s, 3, [&](size_t i, uint8_t* d) { std::memcpy(d + 4, names[i], 10); }));
   ASSERT_EQ(sort_key_parse("SAM:RATE", c, r), "");
   double v[] = {-std::numeric_limits<double>::infinity(), -2.5, 0.0, 1e300,
