@@ -180,7 +180,8 @@ void TerminalBackend::present(const Screen& screen) {
       attr_t attrs = A_NORMAL;
       short pair = 0;
       if (has_colors()) {
-        int slot = a & 0x7F;
+        // With 8 colours the bright half shares the pair of its dark half.
+        int slot = COLORS >= 16 ? (a & 0x7F) : ((a & 7) | (a & 0x70));
         if (COLORS < 16 && (fg & 8)) attrs |= A_BOLD;
         if (pairs_[size_t(slot)] == 0 && next_pair_ < COLOR_PAIRS) {
           short f = kCursesColour[fg & 7];
