@@ -4,24 +4,13 @@
 
 #include "datafile/dates.h"
 
-#if __has_include("datafile/picture.h")
 #include "datafile/picture.h"
-#define ZANO_HAVE_PICTURES 1
-#endif
 
 namespace zano {
 
-#ifdef ZANO_HAVE_PICTURES
 struct FieldPicture::Compiled {
   CompiledPicture pic;
 };
-#else
-// Until the pictures library is in: strings, plain numbers and patterns.
-struct FieldPicture::Compiled {
-  int decimals = 0;
-  std::string pattern;
-};
-#endif
 
 FieldPicture::FieldPicture() : compiled_(std::make_unique<Compiled>()) {}
 FieldPicture::~FieldPicture() = default;
@@ -37,13 +26,11 @@ FieldPicture& FieldPicture::operator=(const FieldPicture& o) {
 }
 
 namespace {
-#ifdef ZANO_HAVE_PICTURES
 int reference_year() {
   uint16_t m = 0, d = 0, y = 0;
   if (date_to_parts(date_today(), m, d, y) != 0) return 2000;
   return y;
 }
-#endif
 
 bool is_zero_number(std::string_view v) {
   bool digit = false;
@@ -81,7 +68,6 @@ std::string free_number(std::string_view text) {
 }
 }  // namespace
 
-#ifdef ZANO_HAVE_PICTURES
 bool FieldPicture::compile(std::string_view text) {
   if (!text.empty() && text[0] == '@') text.remove_prefix(1);
   if (picture_compile(text, compiled_->pic) != 0) return false;
@@ -123,75 +109,6 @@ bool FieldPicture::digit_cell(int i) const {
   if (i < 0 || i >= width_) return false;
   return (compiled_->pic.cells[i].cls & kCellClassMask) == kCellDigit;
 }
-#else
-bool FieldPicture::compile(std::string_view text) {
-  if (!text.empty() && text[0] == '@') text.remove_prefix(1);
-  if (text.empty()) return false;
-  char k = char(text[0] & ~0x20);
-  std::string_view body = text.substr(1);
-  if (k == 'P') {
-    size_t end = body.find(text[0]);
-    if (end == std::string_view::npos || end == 0) return false;
-    compiled_->pattern = std::string(body.substr(0, end));
-    kind_ = kPattern;
-    width_ = int(compiled_->pattern.size());
-    return true;
-  }
-  if (k != 'S' && k != 'N') return false;
-  int w = std::atoi(std::string(body).c_str());
-  if (w < 1 || w > 255) return false;
-  kind_ = k == 'S' ? kString : kNumber;
-  width_ = w;
-  if (size_t dot = body.find('.'); dot != std::string_view::npos)
-    compiled_->decimals = std::atoi(std::string(body.substr(dot + 1)).c_str());
-  return true;
-}
-
-std::string FieldPicture::format(std::string_view value) const {
-  std::string out;
-  if (kind_ == kNumber) {
-    double v = std::atof(std::string(value).c_str());
-    char buf[300];
-    std::snprintf(buf, sizeof buf, "%*.*f", width_, compiled_->decimals, v);
-    out = buf;
-    if (int(out.size()) > width_) out = std::string(size_t(width_), '*');
-    return out;
-  }
-  if (kind_ == kPattern) {
-    std::string digits;
-    for (char c : value)
-      if (c >= '0' && c <= '9') digits += c;
-    out = compiled_->pattern;
-    int d = int(digits.size()) - 1;
-    for (int i = width_ - 1; i >= 0; --i) {
-      char& c = out[size_t(i)];
-      if (c == '#' || c == '<') c = d >= 0 ? digits[size_t(d--)] : (c == '#' ? '0' : ' ');
-    }
-    return out;
-  }
-  out = std::string(value.substr(0, std::min<size_t>(value.size(), size_t(width_))));
-  out.resize(size_t(width_), ' ');
-  return out;
-}
-
-std::string FieldPicture::read(std::string_view text) const {
-  if (kind_ == kString) return std::string(text);
-  if (kind_ == kPattern) {
-    std::string digits;
-    for (int i = 0; i < width_ && i < int(text.size()); ++i)
-      if (digit_cell(i)) digits += (text[size_t(i)] >= '0' && text[size_t(i)] <= '9') ? text[size_t(i)] : '0';
-    size_t nz = digits.find_first_not_of('0');
-    return nz == std::string::npos ? "0" : digits.substr(nz);
-  }
-  return free_number(text);
-}
-
-bool FieldPicture::digit_cell(int i) const {
-  if (kind_ != kPattern || i < 0 || i >= width_) return false;
-  char c = compiled_->pattern[size_t(i)];
-  return c == '#' || c == '<';
-}
-#endif
 
 bool FieldPicture::empty_value(std::string_view value) const {
   if (kind_ == kString) return value.find_first_not_of(' ') == std::string_view::npos;

@@ -199,6 +199,25 @@ TEST_F(EntryTest, UntouchedFieldKeepsItsStoredValue) {
   EXPECT_EQ(cents, 1235);  // half away from zero at the cent
 }
 
+TEST_F(EntryTest, DatesAreNotReCenturiedByAPassAndReadWhenTyped) {
+  int32_t born = date_from_parts(1, 1, 1930);  // shows as 1/01/30, which would read as 2030
+  int32_t seen = date_from_parts(6, 30, 2025);
+  ScreenSpec spec;
+  spec.fields = {entry(2, 2, "@D1", bind_long(born)), entry(3, 2, "@D1", bind_long(seen)),
+                 pause(4, 2, "")};
+  EntryScreen scr(rt, spec);
+  scr.open();
+  EXPECT_EQ(rt.screen().text_at(2, 2, 8), " 1/01/30");
+  scr.select_all();
+  scr.accept();
+  EXPECT_EQ(born, date_from_parts(1, 1, 1930));
+  scr.select(2);  // ends the pass; the user types a date
+  backend.type("3/15/26{Enter}");
+  scr.accept();
+  EXPECT_EQ(seen, date_from_parts(3, 15, 2026));
+  EXPECT_EQ(rt.screen().text_at(3, 2, 8), " 3/15/26");
+}
+
 TEST_F(EntryTest, MenuBindsItemTextOrNumber) {
   std::string device = "DISK";
   int choice = 0;
