@@ -31,6 +31,7 @@ int run(const std::vector<std::string>& argv, std::string* out) {
     if (devnull >= 0) dup2(devnull, 0);
     close(fds[0]);
     close(fds[1]);
+    unsetenv("TMUX");  // our own server, whatever session the tests run in
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
