@@ -646,9 +646,11 @@ void DataFile::clear(int how) {
         *p = low ? 0 : 0xFF;
         break;
       case FieldType::DECIMAL:
-        // every digit 9, the sign bit set for the lowest value
+        // every digit 9 (the first in the low nibble of byte 0, an even
+        // digit count leaving the last low nibble 0), the sign for the lowest
         std::memset(p, 0x99, f.length);
         p[0] = low ? 0x89 : 0x09;
+        if ((size_t(f.digits) + f.decimals) % 2 == 0 && f.length > 1) p[f.length - 1] = 0x90;
         break;
       case FieldType::GROUP:
         break;  // its fields are set one by one
@@ -797,10 +799,15 @@ int DataFile::locked_read(Locate locate) {
           r = record_error::kKeysDamaged;
       }
       if (r == 0) r = locate(&rec, &key);
-      if (r == 0 && want_hold) r = take_hold(rec);
+      bool took = false;
+      if (r == 0 && want_hold) {
+        took = held_ != rec;
+        r = take_hold(rec);
+      }
       if (r == 0) r = read_record(rec, buf.data());
       if (r == 0 && RecordStatus::deleted(buf[0])) r = record_error::kNotFound;
       if (r == 0) r = memo_load(buf.data());
+      if (r != 0 && took && held_ == rec) release();  // no hold on a record not read
     }
     if (r == record_error::kHeld && clk.seconds() < deadline) {
       clk.pause(kPollSeconds);

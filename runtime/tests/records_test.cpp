@@ -281,6 +281,29 @@ TEST_F(Records, OpenMissingAndCreateNeedsExclusiveUse) {
   EXPECT_EQ(f.dos_name(), "PEOPLE.DAT");
 }
 
+TEST_F(Records, ClearGivesBlanksLowestAndHighestValues) {
+  db.clear(-1);
+  EXPECT_EQ(person_number(db), INT32_MIN);
+  EXPECT_EQ(db.data()[0], 0x00);
+  db.clear(1);
+  EXPECT_EQ(person_number(db), INT32_MAX);
+  EXPECT_EQ(db.data()[0], 0xFF);
+  db.clear(0);
+  EXPECT_EQ(person_number(db), 0);
+  EXPECT_EQ(person_name(db), "");
+  // Positioned at the lowest value, next gives the first record by number.
+  ASSERT_EQ(0, add("B", 5));
+  ASSERT_EQ(0, add("A", -3));
+  db.clear(-1);
+  ASSERT_EQ(0, db.position_at_value(kNumberKey));
+  ASSERT_EQ(0, db.next());
+  EXPECT_EQ(person_number(db), -3);
+  db.clear(1);
+  ASSERT_EQ(0, db.position_at_value(kNumberKey));
+  ASSERT_EQ(0, db.previous());
+  EXPECT_EQ(person_number(db), 5);
+}
+
 TEST(RecordMemo, ChainsAreFreedAndReused) {
   TempDir dir;
   std::string path = dir / "NOTES.DAT";
