@@ -56,6 +56,12 @@ struct Signal {
   }
 };
 
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -158,8 +164,9 @@ TEST_F(Stations, EightWritersUnderHolds) {
           f.clear();
           std::string name = "S" + std::to_string(s) + "_" + std::to_string(i);
           set_person(f, name, number, "T");
+          int64_t t0 = now_ns();
           int r = f.add();
-          if (r == 0) log << number << ' ' << name << '\n' << std::flush;
+          if (r == 0) log << number << ' ' << name << ' ' << t0 << ' ' << now_ns() << '\n' << std::flush;
           else if (r != re::kDuplicateKey) return false;
         } else {
           f.clear();
@@ -175,12 +182,14 @@ TEST_F(Stations, EightWritersUnderHolds) {
           if (op < 8) {
             std::string name = "C" + std::to_string(s) + "_" + std::to_string(i);
             set_person(f, name, number, "U");
+            int64_t t0 = now_ns();
             r = f.put();
-            if (r == 0) log << number << ' ' << name << '\n' << std::flush;
+            if (r == 0) log << number << ' ' << name << ' ' << t0 << ' ' << now_ns() << '\n' << std::flush;
             else return false;
           } else {
+            int64_t t0 = now_ns();
             r = f.del();
-            if (r == 0) log << number << " -\n" << std::flush;
+            if (r == 0) log << number << " - " << t0 << ' ' << now_ns() << '\n' << std::flush;
             else return false;
           }
         }
@@ -191,28 +200,45 @@ TEST_F(Stations, EightWritersUnderHolds) {
   for (pid_t k : kids) EXPECT_EQ(0, wait_exit(k));
   VerifyReport v = verify_data_file(path);
   EXPECT_TRUE(v.ok()) << failures(v);
-  // Every number's final state is one some station was told it wrote; a
-  // change happens under the hold of the one record, so for each number the
-  // acknowledged writes form one history and the file holds its last entry
-  // or a later one by another station: the file's name must be among the
-  // acknowledged names of that number, or the number deleted.
-  std::map<int32_t, std::set<std::string>> acked;
+  // Every acknowledged operation ran between the times logged around it.
+  // The file's state of each number must be that of an acknowledged write
+  // (or delete) that no other acknowledged operation on the number surely
+  // followed, i.e. started after it had returned: a later acknowledged
+  // change overwrote it, or it is there.
+  struct Op {
+    std::string name;  // "-" for a delete
+    int64_t start, end;
+  };
+  std::map<int32_t, std::vector<Op>> ops;
   for (int s = 0; s < kStations; ++s) {
     std::ifstream in(dir / ("log" + std::to_string(s)));
     int32_t n;
-    std::string name;
-    while (in >> n >> name) acked[n].insert(name);
+    Op op;
+    while (in >> n >> op.name >> op.start >> op.end) ops[n].push_back(op);
   }
+  auto not_overtaken = [&](const std::vector<Op>& list, const Op& w) {
+    for (const Op& o : list)
+      if (o.start > w.end) return false;
+    return true;
+  };
   DataFile f;
   ASSERT_EQ(0, f.open(path));
+  std::map<int32_t, std::string> in_file;
   ASSERT_EQ(0, f.position_first(kNumberKey));
-  std::set<int32_t> seen;
   while (f.next() == 0) {
     int32_t n = person_number(f);
-    EXPECT_TRUE(seen.insert(n).second) << "number twice: " << n;
-    EXPECT_TRUE(acked[n].count(person_name(f))) << n << " " << person_name(f);
+    EXPECT_TRUE(in_file.emplace(n, person_name(f)).second) << "number twice: " << n;
   }
-  EXPECT_FALSE(seen.empty());
+  EXPECT_FALSE(in_file.empty());
+  for (auto& [n, list] : ops) {
+    auto it = in_file.find(n);
+    std::string want = it == in_file.end() ? "-" : it->second;
+    bool explained = false;
+    for (const Op& o : list)
+      if (o.name == want && not_overtaken(list, o)) explained = true;
+    EXPECT_TRUE(explained) << "number " << n << " holds " << want;
+  }
+  for (auto& [n, name] : in_file) EXPECT_TRUE(ops.count(n)) << "never written: " << n;
 }
 
 // Readers running beside writers see whole records and ordered keys: a
