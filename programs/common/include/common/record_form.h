@@ -1,0 +1,168 @@
+// RecordForm: a screen that edits one record of one data file and, when
+// accepted, adds, changes or deletes it by FORM_ACTION (1 add, 2 change,
+// 3 delete, 5 a placeholder just added: shown as an add, written as a
+// change), and sets FORM_ACTION to 0 when the write succeeded.
+//
+// An instance is data (FormSpec): its file, window, texts, help topic, entry
+// fields with their rules (required, mark, unique, picked from a list, its
+// own), function keys, a calculation step and a hook after the write. Its
+// fields are numbered from 1: a hidden first field, the instance's fields
+// (from field 2), a pause field, a hidden last field that writes, and a
+// hidden delete field (a delete shows the record and asks only for Enter).
+//
+// The write of a change or delete holds the record (0.1 s, then the wait of
+// 120 s when another station holds it), reads it again and compares every
+// byte with the copy taken when the form opened: a record changed meanwhile
+// is not overwritten; the form shows "CHANGED BY ANOTHER STATION" with the
+// other station's version and stays open. A record gone meanwhile makes a
+// change an add and a delete done. A hold still refused after the wait, or a
+// duplicate unique key (40), shows the run time's text and keeps the form
+// open at its second field. Any other write error goes to the stop service
+// with "Error: <text> <Adding to|Changing|Deleting from> <FILE>".
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/form_action.h"
+#include "runtime/entry.h"
+#include "runtime/records.h"
+#include "runtime/runtime.h"
+
+namespace zano {
+
+class RecordForm;
+
+inline constexpr std::string_view kChangedByAnotherStation = "CHANGED BY ANOTHER STATION";
+inline constexpr std::string_view kCreatesDuplicateEntry = "CREATES DUPLICATE ENTRY";
+
+// A picked field: `key` calls `list` to pick from `file`, seeded with the
+// form field's value in `seed` (read by `key_label`); a pick copies the list
+// record's fields into the form's (list field, form field), shows them and
+// selects `then` (0: the same field). Typed values stand as typed.
+struct FormPick {
+  int key = 0;
+  DataFile* file = nullptr;
+  const FileDecl* decl = nullptr;
+  std::string key_label;
+  std::string seed;
+  std::vector<std::pair<std::string, std::string>> copies;
+  std::function<void()> list;
+  int then = 0;
+};
+
+// A function key and what it does on the form.
+struct FormKey {
+  int key = 0;
+  std::function<void(RecordForm&)> action;
+};
+
+struct FormField {
+  FieldSpec field;  // an entry field, most often on bind_field(file, decl, label)
+  std::string label;  // the record field it edits (for unique and mark)
+  bool mark = false;    // "X" or blank; else error beep, cleared, selected again
+  bool unique = false;  // refused with "CREATES DUPLICATE ENTRY" when it would duplicate a unique key
+  // The instance's own rule when the field completes: false refuses it (the
+  // rule beeps or sets the message as it likes; the field is selected again).
+  std::function<bool(RecordForm&)> rule;
+  std::vector<FormPick> picks;
+  std::vector<FormKey> keys;  // keys that act on this field only
+};
+
+// The field of a form on a record field: an entry at (row, col) with the
+// picture, bound to the file's record buffer.
+FormField form_field(DataFile& file, const FileDecl& decl, std::string_view label, int row, int col,
+                     std::string_view picture, bool required = false);
+
+struct FormSpec {
+  DataFile* file = nullptr;
+  const FileDecl* decl = nullptr;
+
+  WindowSpec window;
+  std::string help;
+  std::vector<ScreenText> texts;
+  int first_row = 1;  // the hidden first field's place (for help)
+  int first_col = 1;
+  std::vector<FormField> fields;  // from field 2
+  std::string pause_prompt = "Press Enter to accept; Esc to edit; Ctrl-Esc to abort";
+  int pause_row = 1;
+  int pause_col = 1;
+  int last_row = 1;
+  int last_col = 1;
+  int message_row = 0;  // where FORM_MESSAGE shows, centred in 30; row 0: not shown
+  int message_col = 0;
+
+  std::vector<FormKey> keys;  // keys on every field
+  // Each pass, unless the run time is in an edit-all pass.
+  std::function<void(RecordForm&)> calculate;
+  // After a successful write, before FORM_ACTION becomes 0 (a second file's write).
+  std::function<void(RecordForm&)> after_write;
+  // The stop service for write errors; zano::stop by default. A hook that
+  // returns leaves the form open at its second field.
+  std::function<void(std::string_view message)> stop;
+};
+
+enum class FileOperation { kAdd, kChange, kDelete };
+
+class RecordForm {
+ public:
+  RecordForm(Runtime& rt, FormSpec spec);
+  ~RecordForm();
+  RecordForm(const RecordForm&) = delete;
+  RecordForm& operator=(const RecordForm&) = delete;
+
+  // Opens the form on the record in the file's buffer, runs it and closes it.
+  void run();
+
+  Runtime& runtime() { return rt_; }
+  EntryScreen& screen() { return *scr_; }
+  DataFile& file() { return *spec_.file; }
+  const FileDecl& decl() const { return *spec_.decl; }
+  RecordView buffer() { return buffer_view(*spec_.file, *spec_.decl); }
+  const FormSpec& spec() const { return spec_; }
+
+  // Field numbers.
+  static constexpr int kFirstField = 1;
+  static constexpr int kSecondField = 2;
+  int field_of(size_t index) const { return int(index) + 2; }  // spec.fields[index]
+  int pause_field() const { return int(spec_.fields.size()) + 2; }
+  int last_field() const { return int(spec_.fields.size()) + 3; }
+  int delete_field() const { return int(spec_.fields.size()) + 4; }
+
+  FileOperation operation() const { return op_; }
+  uint32_t record_position() const { return position_; }  // 0 for an add not yet written
+  int16_t saved_action() const { return saved_action_; }
+  const std::vector<uint8_t>& opening_copy() const { return opening_; }
+  // Leave the form after this pass (nothing written unless it was).
+  void leave() { leaving_ = true; }
+  // The action text of a failed write: "Adding to MASTER", ...
+  std::string action_text() const;
+
+ private:
+  void show_message();
+  bool in_edit_all() const;
+  void field_done(int number);
+  void run_key(int key, int number);
+  void run_pick(const FormPick& p, int number);
+  bool write();  // true: done, the form returns
+  int reread(uint32_t record);
+  void fail(int code);
+  std::vector<uint8_t> whole_record();
+  void set_whole_record(const std::vector<uint8_t>& bytes);
+
+  Runtime& rt_;
+  FormSpec spec_;
+  std::unique_ptr<EntryScreen> scr_;
+  FileOperation op_ = FileOperation::kAdd;
+  bool edit_added_ = false;
+  uint32_t position_ = 0;
+  int16_t saved_action_ = 0;
+  std::vector<uint8_t> opening_;  // entry 1: the record (and memo) as the form opened
+  bool leaving_ = false;
+};
+
+}  // namespace zano
