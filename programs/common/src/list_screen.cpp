@@ -150,6 +150,10 @@ void ListScreen::run() {
     scr_->alert(key::kCtrlEnter);
     for (int k : spec_.keys) scr_->alert(k);
     scr_->set_point(bar, point_);
+    if (spec_.locator && scr_->next_field() == bar)  // the cursor after the typed letters
+      rt_.screen().place_cursor(spec_.locator->row, spec_.locator->col + int(locator_.size()));
+    else
+      rt_.screen().hide_cursor();
     scr_->accept();
     const int k = scr_->last_key();
     const int fld = scr_->field();

@@ -63,7 +63,11 @@ TEST_F(ListScreenTest, LocatorTakesFifteenCharactersAndIgnoresBackspaceWhenEmpty
   st.backend.type("{Down}{Backspace}");  // an empty locator: nothing moves
   st.backend.scenes.push_back([&] { snap(); st.backend.type("SM"); });
   st.backend.scenes.push_back([&] { snap(); st.backend.type("I"); });
-  st.backend.scenes.push_back([&] { snap(); st.backend.type("THABCDEFGHIJKLMNOP"); });
+  st.backend.scenes.push_back([&] {
+    snap();
+    seen.push_back(std::to_string(st.rt.screen().cursor_row()) + "," + std::to_string(st.rt.screen().cursor_col()));
+    st.backend.type("THABCDEFGHIJKLMNOP");
+  });
   st.backend.scenes.push_back([&] {
     snap();
     seen.push_back(clip(st.row(1, 8, 20)));
@@ -73,7 +77,7 @@ TEST_F(ListScreenTest, LocatorTakesFifteenCharactersAndIgnoresBackspaceWhenEmpty
   });
   st.backend.scenes.push_back([&] { snap(); st.backend.type("{Enter}"); });
   list.run();
-  EXPECT_EQ(seen, (std::vector<std::string>{"|BAKER", "SM|SMALL", "SMI|SMITH", "SMITHABCDEFGHIJ|SMYTHE",
+  EXPECT_EQ(seen, (std::vector<std::string>{"|BAKER", "SM|SMALL", "SMI|SMITH", "1,11", "SMITHABCDEFGHIJ|SMYTHE",
                                             "SMITHABCDEFGHIJ", "|SMYTHE"}));
   EXPECT_EQ(FORM_ACTION, 0);
   EXPECT_EQ(picked(st), "SMYTHE");

@@ -210,7 +210,7 @@ TEST_F(RecordFormTest, OtherWriteErrorsGoToTheStopService) {
   a.backend.type("GAMMA{Enter}{Enter}{Enter}");
   a.backend.scenes.push_back([&] {
     auto bytes = common_test::read_bytes(key_file);
-    bytes[24] = 1;
+    bytes[27] |= 0x80;  // bit 31 of the word at 24
     common_test::write_bytes(key_file, bytes);
     a.backend.type("{Enter}");
   });
