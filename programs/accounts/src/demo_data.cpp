@@ -1,0 +1,140 @@
+#include "accounts/demo_data.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "common/declarations.h"
+#include "common/record.h"
+#include "datafile/dates.h"
+#include "runtime/records.h"
+
+namespace zano::tots {
+
+namespace {
+
+struct Value {
+  const char* label;
+  std::string text;  // strings
+  int64_t number = 0;
+  bool is_number = false;
+};
+Value S(const char* l, std::string t) { return {l, std::move(t)}; }
+Value N(const char* l, int64_t n) { return {l, {}, n, true}; }
+
+using Row = std::vector<Value>;
+
+int fill(const std::string& dir, const FileDecl& decl, const std::vector<Row>& rows,
+         std::string* what) {
+  std::string path = dir + "/" + std::string(decl.name);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return 0;  // kept as it is
+  DataFile f;
+  int rc = f.create(declaration_layout(decl, path));
+  if (rc == 0) rc = f.open(path);
+  for (const Row& row : rows) {
+    if (rc) break;
+    f.clear();
+    RecordView r(decl, f.data());
+    for (const Value& v : row) {
+      const FieldDecl& fd = r.field(v.label);
+      if (!v.is_number)
+        r.set_string(v.label, v.text);
+      else if (fd.type == FieldType::DECIMAL)
+        r.set_money(v.label, v.number);
+      else
+        r.set_long(v.label, int32_t(v.number));
+    }
+    rc = f.add();
+  }
+  if (rc && what) *what = std::string(decl.name) + ": " + record_error_text(rc);
+  f.close();
+  return rc;
+}
+
+std::vector<Row> ordered(const char* order, const char* field, std::initializer_list<const char*> vs) {
+  std::vector<Row> rows;
+  int n = 0;
+  for (const char* v : vs) rows.push_back({N(order, ++n), S(field, v)});
+  return rows;
+}
+
+int32_t dob(int y, int m, int d) { return int32_t(date_from_parts(uint16_t(m), uint16_t(d), uint16_t(y))); }
+
+}  // namespace
+
+int create_demo_data(const std::string& dir, std::string* what) {
+  ::mkdir(dir.c_str(), 0777);
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (what) *what = dir + ": not a directory";
+    return 3;
+  }
+  int rc = 0;
+  auto step = [&](const FileDecl& d, const std::vector<Row>& rows) {
+    if (rc == 0) rc = fill(dir, d, rows, what);
+  };
+  step(kDoctorFile, ordered("DOC:ORDER", "DOC:DOCTOR", {"DRA", "DRB", "DRC"}));
+  step(kClaimTypeFile, ordered("CLM:ORDER", "CLM:CLM_TYPE", {"PVT", "INS", "MCAID", "HMO", "OREV"}));
+  step(kCityFile, ordered("CIT:ORDER", "CIT:CITY", {"SPRINGFIELD", "RIVERTON", "OAKDALE", "MAPLETON"}));
+  step(kZipCodeFile, ordered("ZIP:ORDER", "ZIP:ZIPCODE", {"62701", "62702", "62704", "62711"}));
+  step(kCodeFile, {
+      {S("COD:CLASS", "OFFICE"), S("COD:PROCODE", "99201"), S("COD:DESCRIBE", "NEW PT BRIEF"), N("COD:CHARGE", 4500)},
+      {S("COD:CLASS", "OFFICE"), S("COD:PROCODE", "99213"), S("COD:DESCRIBE", "EST PT LIMITED"), N("COD:CHARGE", 5500)},
+      {S("COD:CLASS", "PREVENT"), S("COD:PROCODE", "99381"), S("COD:DESCRIBE", "WELL CHILD <1"), N("COD:CHARGE", 8500)},
+      {S("COD:CLASS", "IMMUN"), S("COD:PROCODE", "90700"), S("COD:DESCRIBE", "DTAP VACCINE"), N("COD:CHARGE", 3000)},
+      {S("COD:CLASS", "LAB"), S("COD:PROCODE", "85018"), S("COD:DESCRIBE", "HEMOGLOBIN"), N("COD:CHARGE", 1200)},
+  });
+  step(kDxCodeFile, {
+      {S("DXC:CATEGORY", "RESP"), S("DXC:DIAGNOSIS", "OTITIS MEDIA"), S("DXC:DXCODE", "382.9")},
+      {S("DXC:CATEGORY", "RESP"), S("DXC:DIAGNOSIS", "PHARYNGITIS"), S("DXC:DXCODE", "462")},
+      {S("DXC:CATEGORY", "WELL"), S("DXC:DIAGNOSIS", "WELL CHILD EXAM"), S("DXC:DXCODE", "V20.2")},
+      {S("DXC:CATEGORY", "SKIN"), S("DXC:DIAGNOSIS", "ECZEMA"), S("DXC:DXCODE", "692.9")},
+  });
+  auto patient = [](int id, const char* last, const char* first, const char* middle, bool male,
+                    int32_t born, const char* dr, const char* type, const char* city, const char* zip,
+                    const char* phone) {
+    return Row{N("MAS:ID_NO", id),         S("MAS:PT_LNAME", last),  S("MAS:PT_FNAME", first),
+               S("MAS:PT_MNAME", middle),  S("MAS:MALE", male ? "X" : ""),
+               S("MAS:FEMALE", male ? "" : "X"),
+               N("MAS:DOB", born),          S("MAS:DOCTOR", dr),      S("MAS:ACCT_TYPE", type),
+               S("MAS:CITY", city),         S("MAS:STATE", "IL"),     S("MAS:ZIP", zip),
+               S("MAS:HOME_PHONE", phone),  S("MAS:STREET_ADD", "12 ELM STREET")};
+  };
+  step(kMasterFile, {
+      patient(1, "ANDERSON", "EMMA", "ROSE", false, dob(2019, 4, 12), "DRA", "PVT", "SPRINGFIELD", "62701", "2175550101"),
+      patient(2, "BAKER", "LIAM", "JAMES", true, dob(2020, 9, 3), "DRB", "INS", "RIVERTON", "62702", "2175550102"),
+      patient(3, "CARTER", "OLIVIA", "", false, dob(2018, 1, 23), "DRA", "MCAID", "OAKDALE", "62704", "2175550103"),
+      patient(4, "DAVIS", "NOAH", "LEE", true, dob(2021, 6, 30), "DRC", "HMO", "SPRINGFIELD", "62711", "2175550104"),
+  });
+  // Two encounters of the first patient, so the balance has something to sum.
+  step(kServiceFile, {
+      {N("SER:ID_NO", 1), N("SER:ENC_NO", 1), S("SER:WHERE", "OFF"), S("SER:CLAIM_TYPE", "PVT"),
+       S("SER:DOCTOR", "DRA"), S("SER:CPT_CODE_1", "99213"), S("SER:EXP_1", "EST PT LIMITED"),
+       N("SER:CHARGE_1", 5500), N("SER:HLD_CHG", 5500), N("SER:AMT_PAID", 2000)},
+      {N("SER:ID_NO", 1), N("SER:ENC_NO", 2), S("SER:WHERE", "OFF"), S("SER:CLAIM_TYPE", "PVT"),
+       S("SER:DOCTOR", "DRA"), S("SER:CPT_CODE_1", "90700"), S("SER:EXP_1", "DTAP VACCINE"),
+       N("SER:CHARGE_1", 3000), N("SER:HLD_CHG", 3000)},
+  });
+  step(kInactiveFile, {{S("INA:PT_LNAME", "EVANS"), S("INA:PT_FNAME", "MIA"), N("INA:DOB", dob(2010, 2, 14)),
+                        N("INA:ID_NO", 90), S("INA:REASON", "MOVED")}});
+  step(kSpecialFile, {{S("SPE:ID_NO", "00002"), S("SPE:PT_LNAME", "BAKER"), S("SPE:PT_FNAME", "LIAM"),
+                       N("SPE:DOB", dob(2020, 9, 3))}});
+  if (rc == 0) {
+    // The practice name of the start screen.
+    UserConfigRecord cfg;
+    cfg.set_string("USER_NAME", "SUNNYSIDE PEDIATRICS");
+    std::string path = dir + "/MEMFILE.DTA";
+    if (::stat(path.c_str(), &st) != 0) {
+      MemoryFile m;
+      if (m.create(path) == 0) m.write(cfg.bytes().data(), cfg.bytes().size());
+      m.close();
+    }
+  }
+  return rc;
+}
+
+}  // namespace zano::tots

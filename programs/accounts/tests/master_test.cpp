@@ -1,0 +1,159 @@
+// The patient lists, the patient form and the balance recalculation on the
+// test backend.
+#include "accounts_util.h"
+#include "datafile/dates.h"
+#include "runtime/paths.h"
+
+namespace zano::tots::testing {
+namespace {
+
+using MasterTest = ProgramTest;
+
+// From the form's opening to the Male field: Dr, Last, First, Middle, ID.
+constexpr const char* kNewPatientToMale = "DRA{Enter}SMITH{Enter}JOHN{Enter}{Enter}{Enter}";
+
+TEST_F(MasterTest, PatientAddedChangedAndDeletedThroughTheNameList) {
+  // An empty file: the point bar opens the form at once; the first number is 1.
+  run(std::string("{Enter}") + kNewPatientToMale + "X{Enter}{Enter}01/05/20{Enter}PVT{Enter}{Ctrl-Enter}{Ctrl-Esc}",
+      SHO_NAME);
+  ASSERT_EQ(master_count(), 1);
+  ASSERT_TRUE(read_patient(1));
+  RecordView m = MASTER.rec();
+  EXPECT_EQ(m.get_string("MAS:PT_LNAME"), "SMITH");
+  EXPECT_EQ(m.get_string("MAS:PT_FNAME"), "JOHN");
+  EXPECT_EQ(m.get_string("MAS:DOCTOR"), "DRA");
+  EXPECT_EQ(m.get_string("MAS:MALE"), "X");
+  EXPECT_EQ(m.get_string("MAS:FEMALE"), "");
+  EXPECT_EQ(m.get_long("MAS:DOB"), date_from_parts(1, 5, 2020));
+  EXPECT_EQ(m.get_string("MAS:ACCT_TYPE"), "PVT");
+
+  // Enter changes the highlighted patient: the first name becomes JACK.
+  run("{Enter}{Enter}{Enter}{Del}{Del}{Del}{Del}JACK{Ctrl-Enter}{Ctrl-Esc}", SHO_NAME);
+  ASSERT_EQ(master_count(), 1);
+  ASSERT_TRUE(read_patient(1));
+  EXPECT_EQ(MASTER.rec().get_string("MAS:PT_FNAME"), "JACK");
+  EXPECT_EQ(MASTER.rec().get_string("MAS:PT_LNAME"), "SMITH");
+
+  // Del, then Esc from the confirmation deletes nothing; Del, Enter deletes.
+  run("{Del}{Esc}{Ctrl-Esc}", SHO_NAME);
+  EXPECT_EQ(master_count(), 1);
+  run("{Del}{Enter}{Ctrl-Esc}", SHO_NAME);
+  EXPECT_EQ(master_count(), 0);
+  prog->close_files();
+  auto report = verify_data_file(*dos_path("MASTER.DAT"));
+  EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems[0]);
+}
+
+TEST_F(MasterTest, CancelledAddRemovesThePlaceholder) {
+  add_patient(4, "ADAMS", "ANN");
+  // Ins takes number 5 at once; Ctrl-Esc from the form takes it away again.
+  run("{Ins}{Ctrl-Esc}{Ctrl-Esc}", SHO_NAME);
+  EXPECT_EQ(master_count(), 1);
+  EXPECT_FALSE(read_patient(5));
+}
+
+TEST_F(MasterTest, NewNumberFollowsBothFiles) {
+  add_patient(2, "ADAMS", "ANN");
+  add_encounter(9, 1, 0, 100, 0, 0, 0);  // left behind by a deleted patient
+  EXPECT_EQ(next_patient_number(), 10);
+  run(std::string("{Ins}") + kNewPatientToMale + "{Enter}X{Enter}01/05/20{Enter}PVT{Enter}{Ctrl-Enter}{Ctrl-Esc}",
+      SHO_NAME);
+  EXPECT_TRUE(read_patient(10));
+  EXPECT_EQ(MASTER.rec().get_string("MAS:FEMALE"), "X");
+}
+
+struct MarkCase {
+  const char* keys;  // typed from the Male field on
+  int bells;
+  const char* male;
+  const char* female;
+};
+
+class MarkRuleTest : public ProgramTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(MarkRuleTest, ExactlyOneOfMaleAndFemale) {
+  const MarkCase& c = GetParam();
+  add_patient(7, "");  // the placeholder a list adds before the form
+  FORM_ACTION = 5;
+  run(std::string(kNewPatientToMale) + c.keys + "{Ctrl-Esc}", UPD_MASTER);
+  EXPECT_EQ(backend.bells(), c.bells) << rt->screen().dump();
+  EXPECT_EQ(MASTER.rec().get_string("MAS:MALE"), c.male);
+  EXPECT_EQ(MASTER.rec().get_string("MAS:FEMALE"), c.female);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkRuleTest,
+    ::testing::Values(MarkCase{"X{Enter}{Enter}", 0, "X", ""},
+                      MarkCase{"{Enter}X{Enter}", 0, "", "X"},
+                      MarkCase{"x{Enter}{Enter}", 0, "X", ""},
+                      // Both marked, or neither: refused at Female, which is cleared.
+                      MarkCase{"X{Enter}X{Enter}", 1, "X", ""},
+                      MarkCase{"{Enter}{Enter}", 1, "", ""},
+                      // Anything but X or blank: refused where typed, cleared.
+                      MarkCase{"M{Enter}", 1, "", ""},
+                      MarkCase{"{Enter}F{Enter}", 1, "", ""}));
+
+TEST_F(MasterTest, DuplicatePatientNumberIsRefusedAtTheField) {
+  add_patient(1, "ADAMS", "ANN");
+  uint32_t rec = add_patient(2, "BROWN", "BOB");
+  ASSERT_EQ(MASTER.file().get(rec), 0);
+  FORM_ACTION = 2;
+  // Dr, Last, First, Middle; then the number of the other patient.
+  // The form waits at the number again: the screen is read when it does.
+  static std::string screen;
+  screen.clear();
+  run("{Enter}{Enter}{Enter}{Enter}1{Enter}", [] {
+    try {
+      UPD_MASTER();
+    } catch (const ScriptExhausted& e) {
+      screen = e.what();
+    }
+  });
+  EXPECT_NE(screen.find("CREATES DUPLICATE ENTRY"), std::string::npos) << screen;
+  EXPECT_EQ(backend.bells(), 1);
+  // Nothing was written: both patients keep their numbers.
+  EXPECT_TRUE(read_patient(2));
+  EXPECT_EQ(MASTER.rec().get_string("MAS:PT_LNAME"), "BROWN");
+}
+
+TEST_F(MasterTest, NumberChangeRefusedWhileEncountersUseTheOldNumber) {
+  uint32_t rec = add_patient(3, "CLARK", "CAL");
+  add_encounter(3, 1, 0, 1000, 0, 0, 0);
+  ASSERT_EQ(MASTER.file().get(rec), 0);
+  FORM_ACTION = 2;
+  run("{Enter}{Enter}{Enter}{Enter}50{Enter}{Ctrl-Enter}", UPD_MASTER);
+  EXPECT_GE(backend.bells(), 1);
+  EXPECT_TRUE(read_patient(3));
+  EXPECT_FALSE(read_patient(50));
+}
+
+TEST_F(MasterTest, CurBalSumsThePatientsEncountersIntoTheForm) {
+  uint32_t rec = add_patient(3, "CLARK", "CAL");
+  add_encounter(3, 1, 0, 1000, 0, 0, 0);   // 10.00
+  add_encounter(3, 2, 0, 0, 0, 500, 0);    // -5.00
+  add_encounter(3, 3, 250, 0, 0, 0, 0);    // 2.50
+  add_encounter(4, 4, 0, 9900, 0, 0, 0);   // another patient's
+  ASSERT_EQ(MASTER.file().get(rec), 0);
+  FORM_ACTION = 2;
+  // F10, Enter on the number computes, Esc twice leaves; then accept.
+  run("{F10}{Enter}{Esc}{Esc}{Ctrl-Enter}", UPD_MASTER);
+  EXPECT_EQ(LEDGER_BALANCE, 750);
+  EXPECT_EQ(FORM_ACTION, 0);
+  ASSERT_TRUE(read_patient(3));
+  EXPECT_EQ(MASTER.rec().get_money("MAS:UNOFF_BAL"), 750);
+  EXPECT_EQ(patient_balance(3), 750);
+}
+
+TEST_F(MasterTest, EscFromCurBalWithoutComputingKeepsTheBalance) {
+  uint32_t rec = add_patient(3, "CLARK", "CAL");
+  add_encounter(3, 1, 0, 1000, 0, 0, 0);
+  LEDGER_BALANCE = 99999;  // left by another patient's window
+  ASSERT_EQ(MASTER.file().get(rec), 0);
+  FORM_ACTION = 2;
+  run("{F10}{Esc}{Ctrl-Enter}", UPD_MASTER);
+  ASSERT_TRUE(read_patient(3));
+  EXPECT_EQ(MASTER.rec().get_money("MAS:UNOFF_BAL"), 0);
+}
+
+}  // namespace
+}  // namespace zano::tots::testing

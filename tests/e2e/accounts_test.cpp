@@ -1,0 +1,79 @@
+// The accounts program ZANOTOTS through a real terminal (tmux), on the demo
+// data its tool seeds.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+
+namespace zano::e2e {
+namespace {
+
+#ifdef ZANO_ZANOTOTS
+
+class AccountsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    std::string seed = std::string("'") + ZANO_DEMO_DATA + "' '" + session.data_dir() + "'";
+    ASSERT_EQ(std::system(seed.c_str()), 0);
+    ASSERT_TRUE(session.start({ZANO_ZANOTOTS})) << session.error() << "\n" << session.dump();
+  }
+  bool shows(const std::string& text) {
+    for (const std::string& r : session.screen())
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+  Session session;
+};
+
+TEST_F(AccountsTest, PatientAddedThroughTheScreensAndCtrlEscEndsThroughTheClosingScreen) {
+  EXPECT_TRUE(shows("SUNNYSIDE PEDIATRICS")) << session.dump();
+  EXPECT_TRUE(shows("Start Program")) << session.dump();
+  // Start Program, Master File, Find Record by Name.
+  ASSERT_TRUE(session.type("{Enter}{Enter}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Find Record by Name")) << session.dump();
+  EXPECT_TRUE(shows("ANDERSON, EMMA R")) << session.dump();
+  // Ins: the form of patient 5; the doctor from the pick list (F5, Down, Enter).
+  ASSERT_TRUE(session.type("{Ins}")) << session.error();
+  EXPECT_TRUE(shows("Record will be Added")) << session.dump();
+  ASSERT_TRUE(session.type("{F5}{Down}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_NE(session.row(2).find("Dr: DRB"), std::string::npos) << session.dump();
+  ASSERT_TRUE(session.type("MILLER{Enter}ZOE{Enter}{Enter}{Enter}{Enter}X{Enter}03/14/21{Enter}"
+                           "{F5}{Enter}{Ctrl-Enter}"))
+      << session.error() << "\n" << session.dump();
+  // Back on the list, the new patient among the others.
+  EXPECT_TRUE(shows("MILLER, ZOE")) << session.dump();
+  EXPECT_TRUE(shows("Find Record by Name")) << session.dump();
+  // Esc to the main menu (which Esc does not leave), Exit Program to the
+  // start screen, where Ctrl-Esc ends the program.
+  ASSERT_TRUE(session.type("{Esc}{Esc}{Esc}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("ZANOTOTS  Main Menu")) << session.dump();
+  ASSERT_TRUE(session.type("{Up}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Start Program")) << session.dump();
+  // The closing screen holds three seconds without reading keys: the type
+  // call gives up waiting for the program to read again well before that.
+  session.type("{Ctrl-Esc}", 300);
+  bool closing = false;
+  for (int i = 0; i < 100 && !closing && !session.ended(); ++i) {
+    closing = shows("HAVE A NICE DAY !!");
+    if (!closing) ::usleep(30000);
+  }
+  EXPECT_TRUE(closing) << session.dump();
+  EXPECT_TRUE(session.wait_end(15000)) << session.dump();
+}
+
+TEST_F(AccountsTest, EscKeepsTheStartScreenAndExitItemEnds) {
+  ASSERT_TRUE(session.type("{Esc}")) << session.error();
+  EXPECT_TRUE(shows("Start Program")) << session.dump();
+  ASSERT_TRUE(session.type("{Down}{Enter}")) << session.error();
+  EXPECT_TRUE(session.wait_end(15000)) << session.dump();
+}
+
+#endif
+
+}  // namespace
+}  // namespace zano::e2e
