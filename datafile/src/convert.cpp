@@ -1,7 +1,5 @@
 #include "datafile/convert.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "datafile/key_page.h"
 #include "datafile/memo.h"
 #include "datafile/picture.h"
+#include "datafile/station_lock.h"
 #include "new_file.h"
 
 namespace zano {
@@ -454,75 +453,19 @@ bool convert_side_file_name(std::string_view path) {
 
 namespace {
 
-// The lock bytes of the record services (docs/record-services.md): at 2^62
-// the presence byte (shared by every opener, exclusive for whoever replaces
-// the file), at 2^62 + 1 the update byte (exclusive around each write).
-constexpr int64_t kPresenceByte = int64_t(1) << 62;
-constexpr int64_t kUpdateByte = kPresenceByte + 1;
-
-int lock_byte(int fd, int64_t offset, short type) {
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = 1;
-  for (;;) {
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
-    if (errno != EINTR) return errno;
+// Exclusive use of a file to be replaced, or a read of the whole file held
+// against writers (datafile/station_lock.h). A writer holds the update byte
+// for one operation only, so a read waits a little for it.
+int hold_exclusive(StationLock& lock, std::string_view path) { return lock.take_exclusive(path); }
+int hold_for_reading(StationLock& lock, std::string_view path) {
+  int e = 0;
+  for (int i = 0; i < 500; ++i) {
+    e = lock.take_for_reading(path);
+    if (e != EAGAIN) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return e;
 }
-
-// One station's locks on one file, released with the object. Locks need the
-// real file system: with another FileIo in use (in-memory tests) nothing is
-// locked.
-class StationHold {
- public:
-  StationHold() = default;
-  ~StationHold() { release(); }
-  StationHold(const StationHold&) = delete;
-  StationHold& operator=(const StationHold&) = delete;
-
-  // 0; EAGAIN when another station has the file open; else an errno value.
-  int exclusive(std::string_view path) { return take(path, true); }
-  // Against writers for the whole copy: presence and update bytes shared.
-  int reading(std::string_view path) { return take(path, false); }
-  void release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int take(std::string_view path, bool exclusive) {
-    release();
-    if (&file_io() != &posix_file_io()) return 0;
-    std::string p = file_resolve_name(path);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      fd_ = ::open(p.c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-      if (fd_ < 0) return errno;
-      int e = lock_byte(fd_, kPresenceByte, exclusive ? F_WRLCK : F_RDLCK);
-      if (e == 0 && !exclusive) {
-        // A writer holds the update byte only for one operation.
-        for (int i = 0; i < 1000; ++i) {
-          e = lock_byte(fd_, kUpdateByte, F_RDLCK);
-          if (e != EAGAIN && e != EACCES) break;
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-      }
-      if (e != 0) {
-        release();
-        return e == EACCES ? EAGAIN : e;
-      }
-      // Another file may have been put under the name meanwhile.
-      struct stat a, b;
-      if (fstat(fd_, &a) == 0 && ::stat(p.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
-        return 0;
-      release();
-    }
-    return EAGAIN;
-  }
-  int fd_ = -1;
-};
 
 // ---- Swapping the files in ------------------------------------------------------------
 
@@ -718,9 +661,10 @@ ConvertResult datafile_convert(ConvertJob& job) {
 
   // Exclusive use of the file to be replaced; an input only read is held
   // against writers.
-  StationHold replaced, reading, fresh;
-  if (d_exists && replaced.exclusive(D) != 0) return fail(ConvertStatus::kInUse, convert_text::kInUse);
-  if (in && !same && reading.reading(in->path) != 0) return fail(ConvertStatus::kInUse, convert_text::kInUse);
+  StationLock replaced, reading, fresh;
+  if (d_exists && hold_exclusive(replaced, D) != 0) return fail(ConvertStatus::kInUse, convert_text::kInUse);
+  if (in && !same && hold_for_reading(reading, in->path) != 0)
+    return fail(ConvertStatus::kInUse, convert_text::kInUse);
 
   ConversionPlan plan;
   if (in) {
@@ -756,7 +700,7 @@ ConvertResult datafile_convert(ConvertJob& job) {
     close_output(out);
     return fail(ConvertStatus::kCannotCreate, convert_text::kCannotCreate);
   }
-  if (fresh.exclusive(T) != 0) {
+  if (hold_exclusive(fresh, T) != 0) {
     drop_temporaries();
     return fail(ConvertStatus::kInUse, convert_text::kInUse);
   }

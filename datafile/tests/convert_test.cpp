@@ -432,6 +432,8 @@ TEST_F(ConvertTest, AFileAnotherStationHasOpenIsNotRewritten) {
   ConvertResult r = convert(at("A.DAT"), layout(patients(at("A.DAT"), 30)));
   EXPECT_EQ(r.status, ConvertStatus::kInUse);
   EXPECT_EQ(r.message, convert_text::kInUse);
+  // Only read, it may be converted into another file meanwhile.
+  EXPECT_EQ(convert(at("A.DAT"), layout(patients(at("B.DAT"), 30))).status, ConvertStatus::kDone);
   ::close(fd);
   EXPECT_EQ(slurp(at("A.DAT")), before);
   EXPECT_EQ(convert(at("A.DAT"), layout(patients(at("A.DAT"), 30))).status, ConvertStatus::kDone);
