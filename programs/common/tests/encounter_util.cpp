@@ -31,7 +31,7 @@ uint32_t EncounterFiles::add_patient(int32_t id, const std::string& last, int di
 }
 
 uint32_t EncounterFiles::add_encounter(int32_t enc_no, int32_t id, int64_t hld_chg, int64_t paid,
-                                       int64_t roa, int64_t adj) {
+                                       int64_t roa, int64_t adj, int64_t charge) {
   service.clear();
   RecordView s = ser();
   s.set_long("SER:ENC_NO", enc_no);
@@ -41,6 +41,7 @@ uint32_t EncounterFiles::add_encounter(int32_t enc_no, int32_t id, int64_t hld_c
   s.set_money("SER:AMT_PAID", paid);
   s.set_money("SER:ROA", roa);
   s.set_money("SER:ADJ_OFF", adj);
+  s.set_money("SER:CHARGE_1", charge);
   EXPECT_EQ(service.add(), 0);
   return service.record_number();
 }

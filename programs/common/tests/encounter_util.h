@@ -29,9 +29,10 @@ struct EncounterFiles {
   RecordView ser() { return RecordView(kServiceFile, service.data(), service.data_length()); }
   // Adds a patient; returns its record number.
   uint32_t add_patient(int32_t id, const std::string& last, int discount, const std::string& first = "JOHN");
-  // Adds an encounter with its stored fee and credits; returns its record number.
+  // Adds an encounter with its stored fee, credits and first charge; returns
+  // its record number.
   uint32_t add_encounter(int32_t enc_no, int32_t id, int64_t hld_chg, int64_t paid, int64_t roa,
-                         int64_t adj = 0);
+                         int64_t adj = 0, int64_t charge = 0);
   // Another station deletes the patient record and adds another patient,
   // which takes the freed place.
   void replace_patient(uint32_t record, int32_t id, const std::string& last);
