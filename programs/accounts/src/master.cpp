@@ -1,7 +1,7 @@
-// The master file of ZANOTOTS: the patient lists by name and by number, the
-// patient form and the balance recalculation.
+// The master file of ZANOTOTS: the patient lists by name and by number (two
+// ListScreen instances), the patient form (a RecordForm instance) and the
+// balance recalculation (a ListScreen over the patient's encounters).
 #include <algorithm>
-#include <cctype>
 
 #include "accounts/zanotots.h"
 #include "runtime/keys.h"
@@ -24,12 +24,7 @@ std::string date_text(int32_t d) { return picture_text("@D1", d); }
 
 namespace {
 
-// Puts `text` at the 1-based column `col` of a row that starts at `base`.
-void place(std::string& row, int base, int col, std::string_view text) {
-  size_t at = size_t(col - base);
-  if (row.size() < at + text.size()) row.resize(at + text.size(), ' ');
-  row.replace(at, text.size(), text);
-}
+const char kIdPicture[] = "@N_5";
 
 int32_t last_number(ProgramFile& pf, std::string_view key, std::string_view field) {
   DataFile& f = pf.file();
@@ -44,101 +39,103 @@ bool has_encounters(int32_t id) {
   DataFile& f = SERVICE.file();
   f.clear();
   SERVICE.rec().set_long("SER:ID_NO", id);
-  f.position_at_value(key_number(kServiceFile, "SER:ID2_KEY"));
+  f.position_at_value(key_number(SERVICE.decl(), "SER:ID2_KEY"));
   bool found = f.next() == 0 && SERVICE.rec().get_long("SER:ID_NO") == id;
   f.clear();
   return found;
 }
 
-void show_clock(Screen& s, int row_date, int col_date, int row_time, int col_time, const char* dpic) {
-  s.text(row_date, col_date, picture_text(dpic, today()));
-  s.text(row_time, col_time, picture_text("@T3", clock_time()));
+std::string memory_text() { return right_justify(pad(std::to_string(available_memory()), 7)); }
+
+ListColumn column(int col, int width, std::function<std::string(const RecordView&)> f) {
+  return text_column(col, width, std::move(f));
 }
 
 ListSpec master_list(bool by_name) {
   ListSpec l;
-  l.file = &MASTER;
+  l.file = &MASTER.file();
+  l.decl = &MASTER.decl();
   l.key = by_name ? "MAS:LNAME_KEY" : "MAS:ID_KEY";
-  l.screen.window = {1, 1, kScreenRows, kScreenCols, Frame::kDouble, {}, 15, 1};
-  l.screen.help = by_name ? "SHONAHLP" : "SHOIDHLP";
-  l.list_row = 7;
+  l.window = {1, 1, kScreenRows, kScreenCols, Frame::kNone, {}, 15, 1};
+  l.help = by_name ? "SHONAHLP" : "SHOIDHLP";
+  l.row = 7;
   l.rows = 15;
-  l.screen.texts = {{2, 37, "ZANOTOTS"},
-                    {23, 7, "Ins to Add"},
-                    {23, 23, "Enter to Change"},
-                    {23, 44, "Del to Delete"},
-                    {23, 63, "Esc to Exit"},
-                    {25, 1, "Available Memory:"}};
+  l.texts = {{2, 37, "ZANOTOTS"},
+             {23, 7, "Ins to Add"},
+             {23, 23, "Enter to Change"},
+             {23, 44, "Del to Delete"},
+             {23, 63, "Esc to Exit"},
+             {25, 1, "Available Memory:"}};
+  auto name = [](const RecordView& m) { return patient_name(m, 29); };
+  auto dob = [](const RecordView& m) { return date_text(m.get_long("MAS:DOB")); };
+  auto type = [](const RecordView& m) { return m.get_raw("MAS:ACCT_TYPE"); };
+  auto id = [](const RecordView& m) { return picture_text(kIdPicture, m.get_long("MAS:ID_NO")); };
+  auto phone = [](const RecordView& m) { return phone_text(m.get_raw("MAS:HOME_PHONE")); };
   if (by_name) {
-    l.list_col = 6;
-    l.width = 73;
-    l.screen.texts.push_back({3, 4, "Find:"});
-    l.screen.texts.push_back({3, 32, "Find Record by Name"});
-    l.screen.texts.push_back({5, 18, "Name"});
-    l.screen.texts.push_back({5, 38, "DOB"});
-    l.screen.texts.push_back({5, 47, "AcctType"});
-    l.screen.texts.push_back({5, 56, "ID_No"});
-    l.screen.texts.push_back({5, 64, "Home Phone"});
-    l.screen.texts.push_back({25, 69, "F1 Help"});
-    l.locator = true;
-    l.locator_row = 3;
-    l.locator_col = 10;
-    l.locator_field = "MAS:PT_LNAME";
-    l.row_text = [](RecordView m) {
-      std::string r;
-      place(r, 6, 6, patient_name(m, 29));
-      place(r, 6, 37, date_text(m.get_long("MAS:DOB")));
-      place(r, 6, 48, m.get_raw("MAS:ACCT_TYPE"));
-      place(r, 6, 56, picture_text("@N5", m.get_long("MAS:ID_NO")));
-      place(r, 6, 64, phone_text(m.get_raw("MAS:HOME_PHONE")));
-      return r;
-    };
+    l.col = 6;
+    l.width = 72;
+    l.texts.insert(l.texts.end(), {{3, 4, "Find:"},
+                                   {3, 32, "Find Record by Name"},
+                                   {5, 18, "Name"},
+                                   {5, 38, "DOB"},
+                                   {5, 47, "AcctType"},
+                                   {5, 56, "ID_No"},
+                                   {5, 64, "Home Phone"},
+                                   {25, 69, "F1 Help"}});
+    l.locator = ListLocator{3, 10, "MAS:PT_LNAME"};
+    l.columns = {column(6, 29, name), column(37, 8, dob), column(48, 5, type), column(56, 5, id),
+                 column(64, 13, phone)};
   } else {
-    l.list_col = 5;
-    l.width = 74;
-    l.screen.texts.push_back({3, 6, "Find ID No:"});
-    l.screen.texts.push_back({3, 29, "Find Record by ID Number"});
-    l.screen.texts.push_back({5, 5, "ID_No"});
-    l.screen.texts.push_back({5, 18, "Name"});
-    l.screen.texts.push_back({5, 46, "DOB"});
-    l.screen.texts.push_back({5, 55, "AcctType"});
-    l.screen.texts.push_back({5, 64, "Home Phone"});
-    l.screen.texts.push_back({25, 70, "F1 HELP"});
-    l.row_text = [](RecordView m) {
-      std::string r;
-      place(r, 5, 5, picture_text("@N5", m.get_long("MAS:ID_NO")));
-      place(r, 5, 13, patient_name(m, 29));
-      place(r, 5, 45, date_text(m.get_long("MAS:DOB")));
-      place(r, 5, 56, m.get_raw("MAS:ACCT_TYPE"));
-      place(r, 5, 64, phone_text(m.get_raw("MAS:HOME_PHONE")));
-      return r;
-    };
+    l.col = 5;
+    l.width = 73;
+    l.texts.insert(l.texts.end(), {{3, 6, "Find ID No:"},
+                                   {3, 29, "Find Record by ID Number"},
+                                   {5, 5, "ID_No"},
+                                   {5, 18, "Name"},
+                                   {5, 46, "DOB"},
+                                   {5, 55, "AcctType"},
+                                   {5, 64, "Home Phone"},
+                                   {25, 70, "F1 HELP"}});
+    l.columns = {column(5, 5, id), column(13, 29, name), column(45, 8, dob), column(56, 5, type),
+                 column(64, 13, phone)};
     static int32_t find_id;
     find_id = 0;
-    l.second.kind = FieldKind::kEntry;
-    l.second.row = 3;
-    l.second.col = 18;
-    l.second.picture = "@N5";
-    l.second.required = true;
-    l.second.value = bind_long(find_id);
-    l.on_second = [](ListScreen& ls) {
-      ls.entry().update(ListScreen::kSecond);
-      MASTER.file().clear();
-      MASTER.rec().set_long("MAS:ID_NO", find_id);
-      ls.locate_from_buffer();
-      return true;
+    FieldSpec f;
+    f.kind = FieldKind::kEntry;
+    f.row = 3;
+    f.col = 18;
+    f.picture = kIdPicture;
+    f.required = true;
+    f.value = bind_long(find_id);
+    l.fields = {f};
+    // The number completed: the page from that patient or the next higher one.
+    l.on_field = [](ListScreen& ls, int, int k) {
+      if (k == key::kEsc) return;
+      ls.file().clear();
+      ls.buffer().set_long("MAS:ID_NO", find_id);
+      ls.locate();
     };
   }
   l.form = UPD_MASTER;
-  l.number_field = "MAS:ID_NO";
-  l.next_number = next_patient_number;
-  l.is_placeholder = [](RecordView m) {
-    return m.get_string("MAS:PT_LNAME").empty() && m.get_string("MAS:PT_FNAME").empty();
+  ListNumbering n;
+  n.key = "MAS:ID_KEY";
+  n.number_field = "MAS:ID_NO";
+  // Past the numbers of encounters left behind by deleted patients too.
+  n.next_number = [](int64_t proposed) {
+    return std::max<int64_t>(proposed, last_number(SERVICE, "SER:ID_KEY", "SER:ID_NO") + 1);
   };
-  l.refresh = [](ListScreen& ls) {
+  n.is_placeholder = [](const RecordView& m, int64_t number) {
+    return m.get_long("MAS:ID_NO") == number && m.get_string("MAS:PT_LNAME").empty() &&
+           m.get_string("MAS:PT_FNAME").empty();
+  };
+  l.numbering = n;
+  l.on_pass = [](ListScreen& ls) {
     Screen& s = ls.runtime().screen();
-    show_clock(s, 2, 57, 3, 57, "@D4");
-    s.text(25, 20, right_justify(pad(std::to_string(available_memory()), 7)));
+    s.frame(1, 1, 24, 80, Frame::kDouble);
+    s.text(2, 37, "ZANOTOTS");
+    s.text(2, 57, picture_text("@D4", today()));
+    s.text(3, 57, picture_text("@T3", clock_time()));
+    s.text(25, 20, memory_text());
   };
   return l;
 }
@@ -157,196 +154,70 @@ int64_t patient_balance(int32_t id) {
   RecordView r = SERVICE.rec();
   r.set_long("SER:ID_NO", id);
   r.set_long("SER:ENC_NO", 0);
-  f.position_at_value(key_number(kServiceFile, "SER:ID2_KEY"));
+  f.position_at_value(key_number(SERVICE.decl(), "SER:ID2_KEY"));
   int64_t total = 0;
   while (f.next() == 0 && r.get_long("SER:ID_NO") == id) {
     total += r.get_money("SER:BAL_FWD") + r.get_money("SER:HLD_CHG") -
              (r.get_money("SER:AMT_PAID") + r.get_money("SER:ROA") + r.get_money("SER:ADJ_OFF"));
   }
+  f.clear();
   return total;
 }
 
-void SHO_NAME() {
-  ListScreen l(runtime(), master_list(true));
-  l.run();
-}
+void SHO_NAME() { ListScreen(runtime(), master_list(true)).run(); }
 
-void SHO_ID() {
-  ListScreen l(runtime(), master_list(false));
-  l.run();
-}
+void SHO_ID() { ListScreen(runtime(), master_list(false)).run(); }
 
 namespace {
 
-FieldSpec entry(int row, int col, std::string pic, std::string_view label, bool required = false) {
-  FieldSpec f;
-  f.kind = FieldKind::kEntry;
-  f.row = row;
-  f.col = col;
-  f.picture = std::move(pic);
-  f.value = bind_field(MASTER.rec(), label);
-  f.required = required;
-  return f;
-}
-
-// Field numbers of the patient form.
-enum : int {
-  kDr = 2, kIdNo = 6, kMale = 7, kFemale = 8, kAcct = 10, kCity = 13, kZip = 15, kDisc = 36,
-};
-
-const char kDuplicate[] = "CREATES DUPLICATE ENTRY";
 const char kHasEncounters[] = "ID NO HAS ENCOUNTERS";
 
-struct MasterRules {
-  int32_t opening_id = 0;
-  bool placeholder = false;
+FormField entry(int row, int col, std::string_view pic, std::string_view label, bool required = false) {
+  return form_field(MASTER.file(), MASTER.decl(), label, row, col, pic, required);
+}
 
-  // The picked fields: F5 on them runs their pick list.
-  static void pick(RecordForm& form, int field) {
-    struct Pick {
-      int field;
-      ProgramFile* file;
-      const char* from;
-      const char* to;
-      void (*list)();
-    };
-    static const Pick picks[] = {{kDr, &DOCTOR, "DOC:DOCTOR", "MAS:DOCTOR", DOC_LIST},
-                                 {kAcct, &CLMTYPE, "CLM:CLM_TYPE", "MAS:ACCT_TYPE", ACCT_LIST},
-                                 {kCity, &CITY, "CIT:CITY", "MAS:CITY", CIT_LIST},
-                                 {kZip, &ZIPCODE, "ZIP:ZIPCODE", "MAS:ZIP", ZIP_TABL}};
-    EntryScreen& e = form.entry();
-    for (const Pick& p : picks) {
-      if (p.field != field) continue;
-      e.update(field);
-      int16_t saved = FORM_ACTION;
-      seed_pick(*p.file, p.from, form.rec().get_string(p.to));
-      FORM_ACTION = 4;
-      p.list();
-      bool chosen = FORM_ACTION == 0;
-      if (chosen) {
-        form.rec().set_string(p.to, p.file->rec().get_string(p.from));
-        e.show(field);
-      }
-      FORM_ACTION = saved;
-      e.select(chosen ? field + 1 : field);
-      return;
-    }
-    e.select(field);
+bool refuse(RecordForm& form, int field, const char* clear_label = nullptr) {
+  form.runtime().beep();
+  if (clear_label) {
+    form.buffer().set_string(clear_label, "");
+    form.screen().show(field);
   }
+  return false;
+}
 
-  static bool refuse(RecordForm& form, int field, bool clear = false) {
-    form.runtime().beep();
-    if (clear) {
-      form.rec().set_string(field == kMale ? "MAS:MALE" : "MAS:FEMALE", "");
-      form.entry().show(field);
-    }
-    form.entry().select(field);
-    return false;
-  }
-
-  bool id_ok(RecordForm& form) {
-    RecordView m = form.rec();
-    if (MASTER.file().unique_test() == record_error::kDuplicateKey) {
-      FORM_MESSAGE = kDuplicate;
-      return false;
-    }
-    int32_t id = m.get_long("MAS:ID_NO");
-    if (!placeholder && opening_id != 0 && id != opening_id && has_encounters(opening_id)) {
-      FORM_MESSAGE = kHasEncounters;
-      m.set_long("MAS:ID_NO", opening_id);
-      form.entry().show(kIdNo);
-      return false;
-    }
-    return true;
-  }
-
-  bool rule(RecordForm& form, int field) {
-    EntryScreen& e = form.entry();
-    RecordView m = form.rec();
-    e.update(field);
-    switch (field) {
-      case kDr:
-        if (m.get_string("MAS:DOCTOR").empty()) return refuse(form, field);
-        break;
-      case kAcct:
-        if (m.get_string("MAS:ACCT_TYPE").empty()) return refuse(form, field);
-        break;
-      case kIdNo:
-        if (!id_ok(form)) {
-          form.show_message();
-          return refuse(form, field);
-        }
-        break;
-      case kMale: {
-        std::string v = m.get_string("MAS:MALE");
-        if (v == "x") m.set_string("MAS:MALE", "X"), e.show(field), v = "X";
-        if (!v.empty() && v != "X") return refuse(form, field, true);
-        break;
-      }
-      case kFemale: {
-        std::string v = m.get_string("MAS:FEMALE");
-        if (v == "x") m.set_string("MAS:FEMALE", "X"), e.show(field), v = "X";
-        bool male = m.get_string("MAS:MALE") == "X", female = v == "X";
-        bool other = !v.empty() && v != "X";
-        if (other || male == female) return refuse(form, field, true);
-        break;
-      }
-      case kDisc: {
-        std::string t = clip(e.field_text(field));
-        long v = 0;
-        bool digits = true;
-        for (char c : t)
-          if (c == ' ') continue;
-          else if (c >= '0' && c <= '9') v = std::min(v * 10 + (c - '0'), 100000L);
-          else digits = false;
-        if (!digits || v > 100) return refuse(form, field);
-        break;
-      }
-      default:
-        break;
-    }
-    return true;
-  }
-
-  // The same checks before a write, for a pass that skipped a field's rule.
-  bool before_write(RecordForm& form) {
-    if (form.operation() == 3) return true;
-    RecordView m = form.rec();
-    int bad = 0;
-    if (m.get_string("MAS:DOCTOR").empty()) bad = kDr;
-    else if (!id_ok(form)) bad = kIdNo;
-    else if ((m.get_string("MAS:MALE") == "X") == (m.get_string("MAS:FEMALE") == "X")) bad = kFemale;
-    else if (m.get_string("MAS:ACCT_TYPE").empty()) bad = kAcct;
-    else if (m.get_long("MAS:PROF_DISC") > 100) bad = kDisc;
-    if (!bad) return true;
-    form.runtime().beep();
-    form.entry().select(bad);
-    return false;
-  }
-};
+FormPick pick(ProgramFile& list_file, const char* key, const char* field, const char* to,
+              void (*list)()) {
+  FormPick p;
+  p.key = key::fn(5);
+  p.file = &list_file.file();
+  p.decl = &list_file.decl();
+  p.key_label = key;
+  p.seed = field;
+  p.copies = {{field, to}};
+  p.list = list;
+  return p;
+}
 
 }  // namespace
 
 void UPD_MASTER() {
   Runtime& rt = runtime();
-  MasterRules rules;
-  rules.placeholder = FORM_ACTION == 5;
-  rules.opening_id = MASTER.rec().get_long("MAS:ID_NO");
+  const bool placeholder = FORM_ACTION == form_action::kEditAdded;
+  const int32_t opening_id = MASTER.rec().get_long("MAS:ID_NO");
   LEDGER_BALANCE_FOR = -1;
 
   FormSpec fs;
-  fs.file = &MASTER;
-  fs.file_label = "MASTER";
-  ScreenSpec& sc = fs.screen;
-  sc.window = {1, 1, kScreenRows, kScreenCols, Frame::kDouble, {}, 15, 1};
-  sc.help = "MASTR";
-  sc.texts = {{1, 32, "MASTER FILE RECORD"},
+  fs.file = &MASTER.file();
+  fs.decl = &MASTER.decl();
+  fs.window = {1, 1, kScreenRows, kScreenCols, Frame::kDouble, {}, 15, 1};
+  fs.help = "MASTR";
+  fs.texts = {{1, 32, "MASTER FILE RECORD"},
               {2, 7, "F1 for Help"},
               {2, 60, "Dr:"},
               {3, 60, "F5 for Dr"},
               {4, 13, "Patient Name"},
               {5, 7, "Last:"},
-              {5, 30, "First:"},
+              {5, 29, "First:"},
               {5, 47, "Middle:"},
               {5, 63, "ID No"},
               {7, 3, "Male:"},
@@ -383,27 +254,76 @@ void UPD_MASTER() {
               {22, 25, "C-Status:"},
               {22, 42, "F10"},
               {22, 47, "for Updated Balance:"}};
-  FieldSpec hidden;
-  hidden.kind = FieldKind::kHidden;
-  hidden.row = 22;
-  hidden.col = 78;
+  fs.first_row = 22;
+  fs.first_col = 78;
   const char* ssn = "@P###-##-####P";
   const char* phone = "@P(###)###-####P";
-  sc.fields = {hidden,
-               entry(2, 64, "@S5", "MAS:DOCTOR"),
+
+  FormField dr = entry(2, 64, "@S5", "MAS:DOCTOR");
+  dr.picks = {pick(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", "MAS:DOCTOR", DOC_LIST)};
+  dr.picks[0].then = 3;
+  dr.rule = [](RecordForm& f) {
+    return !f.buffer().get_string("MAS:DOCTOR").empty() || refuse(f, 2);
+  };
+  FormField id = entry(5, 69, kIdPicture, "MAS:ID_NO", true);
+  id.unique = true;
+  // A number that encounters are filed under stays: they would lose their patient.
+  id.rule = [placeholder, opening_id](RecordForm& f) {
+    RecordView m = f.buffer();
+    int32_t now = m.get_long("MAS:ID_NO");
+    if (placeholder || opening_id == 0 || now == opening_id || !has_encounters(opening_id)) return true;
+    set_form_message(kHasEncounters);
+    m.set_long("MAS:ID_NO", opening_id);
+    f.screen().show(6);
+    return refuse(f, 6);
+  };
+  FormField male = entry(7, 9, "@S1", "MAS:MALE");
+  male.mark = true;
+  FormField female = entry(7, 19, "@S1", "MAS:FEMALE");
+  female.mark = true;
+  female.rule = [](RecordForm& f) {
+    RecordView m = f.buffer();
+    bool is_male = m.get_string("MAS:MALE") == "X", is_female = m.get_string("MAS:FEMALE") == "X";
+    return is_male != is_female || refuse(f, 8, "MAS:FEMALE");
+  };
+  FormField acct = entry(7, 47, "@S5", "MAS:ACCT_TYPE");
+  acct.picks = {pick(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", "MAS:ACCT_TYPE", ACCT_LIST)};
+  acct.picks[0].then = 11;
+  acct.rule = [](RecordForm& f) {
+    return !f.buffer().get_string("MAS:ACCT_TYPE").empty() || refuse(f, 10);
+  };
+  FormField city = entry(9, 38, "@S15", "MAS:CITY");
+  city.picks = {pick(CITY, "CIT:CITY_KEY", "CIT:CITY", "MAS:CITY", CIT_LIST)};
+  city.picks[0].then = 14;
+  FormField zip = entry(9, 69, "@S10", "MAS:ZIP");
+  zip.picks = {pick(ZIPCODE, "ZIP:ZIP_KEY", "ZIP:ZIPCODE", "MAS:ZIP", ZIP_TABL)};
+  zip.picks[0].then = 16;
+  FormField disc = entry(22, 18, "@N3B", "MAS:PROF_DISC");
+  disc.rule = [](RecordForm& f) {
+    std::string t = clip(f.screen().field_text(36));
+    long v = 0;
+    for (char c : t) {
+      if (c == ' ') continue;
+      if (c < '0' || c > '9') return refuse(f, 36);
+      v = std::min(v * 10 + (c - '0'), 1000L);
+    }
+    return v <= 100 || refuse(f, 36);
+  };
+
+  fs.fields = {dr,
                entry(5, 13, "@S15", "MAS:PT_LNAME", true),
-               entry(5, 37, "@S10", "MAS:PT_FNAME", true),
+               entry(5, 36, "@S10", "MAS:PT_FNAME", true),
                entry(5, 55, "@S8", "MAS:PT_MNAME"),
-               entry(5, 69, "@N5", "MAS:ID_NO", true),
-               entry(7, 9, "@S1", "MAS:MALE"),
-               entry(7, 19, "@S1", "MAS:FEMALE"),
+               id,
+               male,
+               female,
                entry(7, 26, "@D1", "MAS:DOB", true),
-               entry(7, 47, "@S5", "MAS:ACCT_TYPE"),
+               acct,
                entry(7, 68, ssn, "MAS:PT_SSN"),
                entry(9, 11, "@S20", "MAS:STREET_ADD"),
-               entry(9, 38, "@S15", "MAS:CITY"),
+               city,
                entry(9, 61, "@S2", "MAS:STATE"),
-               entry(9, 69, "@S10", "MAS:ZIP"),
+               zip,
                entry(10, 18, phone, "MAS:HOME_PHONE"),
                entry(12, 21, "@S15", "MAS:MOTH_LNAME"),
                entry(12, 44, "@S9", "MAS:MOTH_FNAME"),
@@ -424,52 +344,37 @@ void UPD_MASTER() {
                entry(19, 66, "@S9", "MAS:GROUP_NO"),
                entry(20, 13, "@S24", "MAS:INS_INFO"),
                entry(20, 66, "@S12", "MAS:MCAID_NO"),
-               entry(22, 18, "@N3B", "MAS:PROF_DISC")};
-  FieldSpec pause;
-  pause.kind = FieldKind::kPause;
-  pause.row = 24;
-  pause.col = 14;
-  pause.prompt = " Press Enter to accept; Esc to edit; Ctrl-Esc to abort ";
-  FieldSpec last = hidden;
-  last.row = 24;
-  last.col = 69;
-  // The delete field waits for the confirming Enter.
-  FieldSpec confirm = last;
-  confirm.kind = FieldKind::kPause;
-  sc.fields.push_back(pause);
-  sc.fields.push_back(last);
-  sc.fields.push_back(confirm);
-
-  fs.alerts = {key::fn(5), key::fn(10)};
-  fs.on_alert = [](RecordForm& form, int k) {
-    EntryScreen& e = form.entry();
-    int field = e.field();
-    if (k == key::fn(5)) {
-      MasterRules::pick(form, field);
-      return;
-    }
-    // F10: the balance from the encounter records, taken into the form.
-    e.update(field);
-    int16_t saved = FORM_ACTION;
-    LEDGER_BALANCE_FOR = -1;
-    CUR_BAL();
-    FORM_ACTION = saved;
-    if (LEDGER_BALANCE_FOR == form.rec().get_long("MAS:ID_NO"))
-      form.rec().set_money("MAS:UNOFF_BAL", LEDGER_BALANCE);
-    e.select(field);
-  };
-  fs.calc = [](RecordForm& form) {
-    Screen& s = form.runtime().screen();
-    RecordView m = form.rec();
-    s.text(2, 26, centre(FORM_MESSAGE, 30));
+               disc};
+  fs.pause_prompt = " Press Enter to accept; Esc to edit; Ctrl-Esc to abort ";
+  fs.pause_row = 24;
+  fs.pause_col = 14;
+  fs.last_row = 24;
+  fs.last_col = 69;
+  fs.message_row = 2;
+  fs.message_col = 26;
+  // F10: the balance from the encounter records; it is taken into the record
+  // only when CUR_BAL computed it for this patient.
+  fs.keys = {{key::fn(10), [](RecordForm& f) {
+                EntryScreen& e = f.screen();
+                int field = e.field();
+                e.update(field);
+                {
+                  SavedFormAction saved;
+                  LEDGER_BALANCE_FOR = -1;
+                  CUR_BAL();
+                }
+                if (LEDGER_BALANCE_FOR == f.buffer().get_long("MAS:ID_NO"))
+                  f.buffer().set_money("MAS:UNOFF_BAL", LEDGER_BALANCE);
+                e.select(field);
+              }}};
+  fs.calculate = [](RecordForm& f) {
+    Screen& s = f.runtime().screen();
+    RecordView m = f.buffer();
     std::string status = m.get_raw("MAS:COL_STATUS");
     s.text(22, 35, clip(status).empty() ? std::string("OK") : status);
-    s.text(22, 68, picture_text("@N-10.2", bind_field(m, "MAS:UNOFF_BAL").get()));
+    s.text(22, 68, picture_text("@N-10.2", field_value(m, "MAS:UNOFF_BAL")));
   };
-  fs.rule = [&rules](RecordForm& form, int field) { return rules.rule(form, field); };
-  fs.before_write = [&rules](RecordForm& form) { return rules.before_write(form); };
-  RecordForm form(rt, std::move(fs));
-  form.run();
+  RecordForm(rt, std::move(fs)).run();
 }
 
 void CUR_BAL() {
@@ -477,42 +382,45 @@ void CUR_BAL() {
   static int64_t total;
   id = MASTER.rec().get_long("MAS:ID_NO");
   total = 0;
-  int32_t patient = id;
+  const int32_t patient = id;
   ListSpec l;
-  l.file = &SERVICE;
+  l.file = &SERVICE.file();
+  l.decl = &SERVICE.decl();
   l.key = "SER:ID2_KEY";
-  l.screen.window = {0, 0, 9, 17, Frame::kDouble, {}, 15, 4};
-  l.screen.help = "CURBAL";
-  l.screen.texts = {{2, 2, "Press Enter for"}, {3, 2, "Current Balance"}, {8, 2, "Esc to Continue"}};
-  l.list_row = 6;
-  l.list_col = 2;
+  l.window = {0, 0, 9, 17, Frame::kDouble, {}, 15, 4};
+  l.help = "CURBAL";
+  l.texts = {{2, 2, "Press Enter for"}, {3, 2, "Current Balance"}, {8, 2, "Esc to Continue"}};
+  // A one-row list that is not meant to be read.
+  l.row = 6;
+  l.col = 2;
   l.rows = 1;
   l.width = 1;
-  l.second.kind = FieldKind::kEntry;
-  l.second.row = 4;
-  l.second.col = 7;
-  l.second.picture = "@N5";
-  l.second.required = true;
-  l.second.value = bind_long(id);
-  l.on_second = [patient](ListScreen& ls) {
-    ls.entry().update(ListScreen::kSecond);
+  l.range = [](RecordView& r) { r.set_long("SER:ID_NO", id); };
+  l.in_range = [](const RecordView& r) { return r.get_long("SER:ID_NO") == id; };
+  FieldSpec f;
+  f.kind = FieldKind::kEntry;
+  f.row = 4;
+  f.col = 7;
+  f.picture = kIdPicture;
+  f.required = true;
+  f.value = bind_long(id);
+  l.fields = {f};
+  l.on_field = [patient](ListScreen& ls, int field, int k) {
+    if (k == key::kEsc) return;
+    ls.screen().update(field);
     if (id != patient) {
       ls.runtime().beep();
       id = patient;
-      ls.entry().show(ListScreen::kSecond);
+      ls.screen().show(field);
     }
     total = patient_balance(id);
     LEDGER_BALANCE = total;
     LEDGER_BALANCE_FOR = id;
-    return true;
   };
-  l.refresh = [](ListScreen& ls) {
+  l.on_pass = [](ListScreen& ls) {
     ls.runtime().screen().text(7, 5, picture_text("@N-10.2", bind_cents(total).get()));
   };
-  SERVICE.file().clear();
-  SERVICE.rec().set_long("SER:ID_NO", id);
-  ListScreen ls(runtime(), std::move(l));
-  ls.run();
+  ListScreen(runtime(), std::move(l)).run();
 }
 
 }  // namespace zano::tots

@@ -1,4 +1,6 @@
 // The pick lists and display lists of ZANOTOTS, and the insurance window.
+#include <algorithm>
+
 #include "accounts/zanotots.h"
 #include "runtime/keys.h"
 #include "runtime/values.h"
@@ -7,83 +9,74 @@ namespace zano::tots {
 
 namespace {
 
-void place(std::string& row, int col, std::string_view text) {
-  size_t at = size_t(col - 1);
-  if (row.size() < at + text.size()) row.resize(at + text.size(), ' ');
-  row.replace(at, text.size(), text);
+ListColumn column(int col, int width, std::function<std::string(const RecordView&)> f) {
+  return text_column(col, width, std::move(f));
+}
+
+ListSpec list_on(ProgramFile& file, const char* key) {
+  ListSpec l;
+  l.file = &file.file();
+  l.decl = &file.decl();
+  l.key = key;
+  return l;
 }
 
 // A code-table list of one column in a small framed window.
 void code_list(ProgramFile& file, const char* key, const char* field, int height, int width,
                int rows, const char* title, const char* help) {
-  ListSpec l;
-  l.file = &file;
-  l.key = key;
-  l.screen.window = {0, 0, height, width, Frame::kSingle, {}, 15, 3};
-  l.screen.help = help;
+  ListSpec l = list_on(file, key);
+  l.window = {0, 0, height, width, Frame::kSingle, {}, 15, 3};
+  l.help = help;
   int top = 2;
   if (*title) {
-    l.screen.texts = {{2, 2, centre(title, size_t(width - 2))}};
+    l.texts = {{2, 2, centre(title, size_t(width - 2))}};
     top = 3;
   }
-  l.list_row = top + (height - 2 - (top - 1) - rows) / 2;
-  l.list_col = 3;
+  l.row = top + std::max(0, (height - 1 - top - rows) / 2);
+  l.col = 3;
   l.rows = rows;
   l.width = width - 4;
   std::string f = field;
-  l.row_text = [f](RecordView r) { return r.get_raw(f); };
-  ListScreen ls(runtime(), std::move(l));
-  ls.run();
+  l.columns = {column(3, width - 4, [f](const RecordView& r) { return r.get_raw(f); })};
+  ListScreen(runtime(), std::move(l)).run();
 }
 
 // The inactive and special lists: read-only, with a locator.
 void display_list(ProgramFile& file, const char* key, const char* title, const char* help,
                   bool special) {
-  ListSpec l;
-  l.file = &file;
-  l.key = key;
-  l.screen.window = {0, 0, 25, 54, Frame::kDouble, {}, 15, 5};
-  l.screen.help = help;
-  l.screen.texts = {{2, 2, centre(title, 52)},
-                    {1, 22, "Locate Name:"},
-                    {22, 9, "For Display Only:"},
-                    {23, 9, "Use Utility Module"},
-                    {24, 9, "to Enter or Change"},
-                    {22, 33, "Press Esc"},
-                    {23, 33, "to return to"},
-                    {24, 33, "previous screen"}};
-  if (special)
-    l.screen.texts.insert(l.screen.texts.end(), {{3, 3, "ID_No"}, {3, 10, "Name"}, {3, 39, "DOB"}});
-  else
-    l.screen.texts.insert(l.screen.texts.end(), {{3, 3, "Name"}, {3, 32, "DOB"}, {3, 42, "Reason"}});
-  l.list_row = 4;
-  l.list_col = 3;
+  ListSpec l = list_on(file, key);
+  l.window = {0, 0, 25, 54, Frame::kDouble, {}, 15, 5};
+  l.help = help;
+  l.texts = {{2, 2, centre(title, 52)},
+             {1, 22, "Locate Name:"},
+             {22, 9, "For Display Only:"},
+             {23, 9, "Use Utility Module"},
+             {24, 9, "to Enter or Change"},
+             {22, 33, "Press Esc"},
+             {23, 33, "to return to"},
+             {24, 33, "previous screen"}};
+  l.row = 4;
+  l.col = 3;
   l.rows = 17;
   l.width = 50;
-  l.locator = true;
-  l.locator_row = 1;
-  l.locator_col = 35;
   if (special) {
-    l.locator_field = "SPE:PT_LNAME";
-    l.row_text = [](RecordView r) {
-      std::string row;
-      place(row, 1, r.get_raw("SPE:ID_NO"));
-      place(row, 8, fit(r.get_string("SPE:PT_LNAME") + ", " + r.get_string("SPE:PT_FNAME"), 27));
-      place(row, 37, date_text(r.get_long("SPE:DOB")));
-      return row;
-    };
+    l.texts.insert(l.texts.end(), {{3, 3, "ID_No"}, {3, 10, "Name"}, {3, 39, "DOB"}});
+    l.locator = ListLocator{1, 35, "SPE:PT_LNAME"};
+    l.columns = {column(3, 5, [](const RecordView& r) { return r.get_raw("SPE:ID_NO"); }),
+                 column(10, 27, [](const RecordView& r) {
+                   return fit(r.get_string("SPE:PT_LNAME") + ", " + r.get_string("SPE:PT_FNAME"), 27);
+                 }),
+                 column(39, 8, [](const RecordView& r) { return date_text(r.get_long("SPE:DOB")); })};
   } else {
-    l.locator_field = "INA:PT_LNAME";
-    l.row_text = [](RecordView r) {
-      std::string row;
-      place(row, 1, fit(r.get_string("INA:PT_LNAME") + ", " + r.get_string("INA:PT_FNAME"), 27));
-      place(row, 30, date_text(r.get_long("INA:DOB")));
-      place(row, 40, r.get_raw("INA:REASON"));
-      return row;
-    };
+    l.texts.insert(l.texts.end(), {{3, 3, "Name"}, {3, 32, "DOB"}, {3, 42, "Reason"}});
+    l.locator = ListLocator{1, 35, "INA:PT_LNAME"};
+    l.columns = {column(3, 27, [](const RecordView& r) {
+                   return fit(r.get_string("INA:PT_LNAME") + ", " + r.get_string("INA:PT_FNAME"), 27);
+                 }),
+                 column(32, 8, [](const RecordView& r) { return date_text(r.get_long("INA:DOB")); }),
+                 column(42, 5, [](const RecordView& r) { return r.get_raw("INA:REASON"); })};
   }
-  ListScreen ls(runtime(), std::move(l));
-  ls.run();
+  ListScreen(runtime(), std::move(l)).run();
 }
 
 }  // namespace
@@ -100,105 +93,82 @@ void CIT_LIST() { code_list(CITY, "CIT:CITY_KEY", "CIT:CITY", 12, 19, 10, "", "C
 void ZIP_TABL() { code_list(ZIPCODE, "ZIP:ZIP_KEY", "ZIP:ZIPCODE", 12, 14, 10, "", "ZIPLIST"); }
 
 void SHO_CODES() {
-  ListSpec l;
-  l.file = &CODEFILE;
-  l.key = "COD:CLASS_KEY";
-  l.screen.window = {1, 0, 25, 48, Frame::kDouble, {}, 15, 3};
-  l.screen.help = "CODELIST";
-  l.screen.texts = {{2, 3, "Class"}, {2, 14, "CPTcode"}, {2, 22, "Mod"}, {2, 26, "Service"},
-                    {2, 40, "Charge"}};
-  l.list_row = 3;
-  l.list_col = 3;
+  ListSpec l = list_on(CODEFILE, "COD:CLASS_KEY");
+  l.window = {1, 0, 25, 48, Frame::kDouble, {}, 15, 3};
+  l.help = "CODELIST";
+  l.texts = {{2, 3, "Class"}, {2, 14, "CPTcode"}, {2, 22, "Mod"}, {2, 26, "Service"}, {2, 40, "Charge"}};
+  l.row = 3;
+  l.col = 3;
   l.rows = 21;
   l.width = 44;
-  l.row_text = [](RecordView r) {
-    std::string row;
-    place(row, 1, r.get_raw("COD:CLASS"));
-    place(row, 12, r.get_raw("COD:PROCODE"));
-    place(row, 20, r.get_raw("COD:MODIFIER"));
-    place(row, 23, r.get_raw("COD:DESCRIBE"));
-    place(row, 38, picture_text("@N6.2B", bind_field(r, "COD:CHARGE").get()));
-    return row;
-  };
-  ListScreen ls(runtime(), std::move(l));
-  ls.run();
+  const FileDecl& d = CODEFILE.decl();
+  l.columns = {field_column(3, d, "COD:CLASS"), field_column(14, d, "COD:PROCODE"),
+               field_column(22, d, "COD:MODIFIER"), field_column(25, d, "COD:DESCRIBE"),
+               field_column(40, d, "COD:CHARGE", "@N6.2B")};
+  ListScreen(runtime(), std::move(l)).run();
 }
 
 void SHO_DX() {
-  ListSpec l;
-  l.file = &DXCODE;
-  l.key = "DXC:DX_KEY";
-  l.screen.window = {1, 0, 25, 40, Frame::kDouble, {}, 15, 3};
-  l.screen.help = "DXLIST";
-  l.screen.texts = {{2, 3, "Category"}, {2, 11, "Diagnosis"}, {2, 32, "Code"}};
-  l.list_row = 3;
-  l.list_col = 3;
+  ListSpec l = list_on(DXCODE, "DXC:DX_KEY");
+  l.window = {1, 0, 25, 40, Frame::kDouble, {}, 15, 3};
+  l.help = "DXLIST";
+  l.texts = {{2, 3, "Category"}, {2, 11, "Diagnosis"}, {2, 32, "Code"}};
+  l.row = 3;
+  l.col = 3;
   l.rows = 21;
   l.width = 36;
-  l.row_text = [](RecordView r) {
-    std::string row;
-    place(row, 1, r.get_raw("DXC:CATEGORY"));
-    place(row, 8, r.get_raw("DXC:DIAGNOSIS"));
-    place(row, 29, r.get_raw("DXC:DXCODE"));
-    return row;
-  };
-  ListScreen ls(runtime(), std::move(l));
-  ls.run();
+  const FileDecl& d = DXCODE.decl();
+  l.columns = {field_column(3, d, "DXC:CATEGORY"), field_column(10, d, "DXC:DIAGNOSIS"),
+               field_column(31, d, "DXC:DXCODE")};
+  ListScreen(runtime(), std::move(l)).run();
 }
 
 void SPECIAL_LST() { display_list(INACTIVE, "INA:PT_LNAME_KEY", "INACTIVE LIST", "INACTHLP", false); }
 void VS_LST() { display_list(SPECIAL, "SPE:NAME_KEY", "SPECIAL LIST", "SPECHLP", true); }
 
 void ALPHA_TAB() {
-  ListSpec l;
-  l.file = &MASTER;
-  l.key = "MAS:LNAME_KEY";
-  l.screen.window = {1, 1, 25, 80, Frame::kDouble, {}, 15, 1};
-  l.screen.help = "TABLHLP";
-  l.screen.texts = {{2, 20, "Last Name:"}, {3, 6, "ZANOTOTS"},  {4, 4, "Version 3.1"},
-                    {3, 50, "DOB"},        {3, 59, "ID_No"},    {3, 65, "Type"},
-                    {3, 71, "Dr."},        {3, 77, "C"},        {24, 31, "<F1> HELP"},
-                    {24, 42, "<F7> Inactive List"}};
-  l.list_row = 4;
-  l.list_col = 20;
+  ListSpec l = list_on(MASTER, "MAS:LNAME_KEY");
+  l.window = {1, 1, 25, 80, Frame::kDouble, {}, 15, 1};
+  l.help = "TABLHLP";
+  l.texts = {{2, 20, "Last Name:"}, {3, 6, "ZANOTOTS"}, {4, 4, "Version 3.1"},
+             {3, 50, "DOB"},        {3, 59, "ID_No"},   {3, 65, "Type"},
+             {3, 71, "Dr."},        {3, 77, "C"},       {24, 31, "<F1> HELP"},
+             {24, 42, "<F7> Inactive List"}};
+  l.row = 4;
+  l.col = 20;
   l.rows = 19;
   l.width = 59;
-  l.locator = true;
-  l.locator_row = 2;
-  l.locator_col = 31;
-  l.locator_field = "MAS:PT_LNAME";
-  l.row_text = [](RecordView m) {
-    std::string row;
-    place(row, 1, patient_name(m, 29));
-    place(row, 31, date_text(m.get_long("MAS:DOB")));
-    place(row, 40, picture_text("@N5", m.get_long("MAS:ID_NO")));
-    place(row, 46, m.get_raw("MAS:ACCT_TYPE"));
-    place(row, 52, m.get_raw("MAS:DOCTOR"));
-    std::string c = m.get_raw("MAS:COL_STATUS");
-    place(row, 58, clip(c).empty() ? std::string("OK") : c);
-    return row;
-  };
-  l.alerts = {key::fn(7), key::alt('V')};
-  l.on_alert = [](ListScreen& ls, int k) {
-    if (ls.entry().field() == ListScreen::kPoint) ls.read_highlighted();
-    int16_t saved = FORM_ACTION;
-    FORM_ACTION = 0;
-    if (k == key::fn(7))
-      SPECIAL_LST();
-    else
-      VS_LST();
-    FORM_ACTION = saved;
+  l.locator = ListLocator{2, 31, "MAS:PT_LNAME"};
+  l.columns = {
+      column(20, 29, [](const RecordView& m) { return patient_name(m, 29); }),
+      column(50, 8, [](const RecordView& m) { return date_text(m.get_long("MAS:DOB")); }),
+      column(59, 5, [](const RecordView& m) { return picture_text("@N_5", m.get_long("MAS:ID_NO")); }),
+      column(65, 5, [](const RecordView& m) { return m.get_raw("MAS:ACCT_TYPE"); }),
+      column(71, 5, [](const RecordView& m) { return m.get_raw("MAS:DOCTOR"); }),
+      column(77, 2, [](const RecordView& m) {
+        std::string c = m.get_raw("MAS:COL_STATUS");
+        return clip(c).empty() ? std::string("OK") : c;
+      })};
+  l.keys = {key::fn(7), key::alt('V')};
+  l.on_key = [](ListScreen& ls, int k, int field) {
+    if (field == ls.point_field()) ls.read_highlighted();
+    {
+      SavedFormAction saved;
+      FORM_ACTION = form_action::kDone;
+      if (k == key::fn(7))
+        SPECIAL_LST();
+      else
+        VS_LST();
+    }
     ls.same_page();
   };
-  l.refresh = [](ListScreen& ls) {
+  l.on_pass = [](ListScreen& ls) {
     Screen& s = ls.runtime().screen();
     s.text(8, 4, picture_text("@D3", today()));
     s.text(10, 6, picture_text("@T3", clock_time()));
   };
-  ListScreen ls(runtime(), std::move(l));
-  ls.run();
+  ListScreen(runtime(), std::move(l)).run();
 }
-
 void SHO_INUM() {
   Runtime& rt = runtime();
   ScreenSpec spec;

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MarkRuleTest,
     ::testing::Values(MarkCase{"X{Enter}{Enter}", 0, "X", ""},
                       MarkCase{"{Enter}X{Enter}", 0, "", "X"},
-                      MarkCase{"x{Enter}{Enter}", 0, "X", ""},
+                      MarkCase{"x{Enter}{Enter}", 1, "", ""},  // only a capital X
                       // Both marked, or neither: refused at Female, which is cleared.
                       MarkCase{"X{Enter}X{Enter}", 1, "X", ""},
                       MarkCase{"{Enter}{Enter}", 1, "", ""},
