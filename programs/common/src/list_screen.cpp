@@ -1,6 +1,7 @@
 #include "common/list_screen.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "datafile/picture.h"
@@ -502,7 +503,7 @@ bool ListScreen::numbering_add() {
     f.position_first(nkey);
     if (f.previous() == 0) {
       RecordView last = buffer();
-      number = std::stoll(field_value(last, nb.number_field)) + 1;
+      number = std::strtoll(field_value(last, nb.number_field).c_str(), nullptr, 10) + 1;
     } else {
       number = 1;
     }

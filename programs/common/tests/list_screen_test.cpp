@@ -25,6 +25,11 @@ class ListScreenTest : public ::testing::Test {
     add_records(dir, {{1, "ADAMS", 0}, {2, "BAKER", 0}, {3, "SMALL", 0}, {4, "SMITH", 0},
                       {5, "SMYTHE", 0}, {6, "ZED", 5}});
   }
+  std::string name_by_number(int num) {
+    for (auto& [n, name] : records_by_number(dir))
+      if (n == num) return name;
+    return "<none>";
+  }
   std::string picked(Station& st) { return buffer_view(st.file, kTestFile).get_string("TST:NAME"); }
 
   TempDir dir;
@@ -265,6 +270,47 @@ TEST_F(ListScreenTest, PlaceholderChangedMeanwhileIsNotDeleted) {
   auto recs = records_by_number(dir);
   ASSERT_EQ(recs.size(), 7u);
   EXPECT_EQ(recs[6], (std::pair<int, std::string>{7, "KEPT"}));
+}
+
+
+TEST_F(ListScreenTest, InsWithoutNumberingAddsThroughTheFormAndShowsTheRecord) {
+  names();
+  Station st(dir);
+  ListSpec spec = test_list(st, true, false);
+  ListScreen list(st.rt, spec);
+  std::string shown;
+  st.backend.type("{Ins}MILLER{Enter}{Enter}{Enter}{Enter}");
+  st.backend.scenes.push_back([&] {
+    shown = clip(list.highlighted()->columns[0]);
+    st.backend.type("{Ins}{CtrlEsc}{Esc}");  // an add left without writing changes nothing
+  });
+  list.run();
+  EXPECT_EQ(shown, "MILLER");
+  EXPECT_EQ(verify_data_file(data_path(dir)).live, 7u);
+}
+
+TEST_F(ListScreenTest, RowWhoseRecordWentMeanwhileIsRefreshedNotEdited) {
+  names();
+  Station st(dir);
+  ListScreen list(st.rt, test_list(st, true, true));
+  std::vector<std::string> seen;
+  st.backend.type("{Down}");
+  st.backend.scenes.push_back([&] {
+    // Another station deletes BAKER and adds a record that may take its place.
+    DataFile other;
+    ASSERT_EQ(other.open(data_path(dir)), 0);
+    ASSERT_EQ(read_number(other, 2), 0);
+    ASSERT_EQ(other.del(), 0);
+    add_records(dir, {{9, "YOUNG", 0}});
+    st.backend.type("{Enter}");  // no form opens: the page is read again
+  });
+  st.backend.scenes.push_back([&] {
+    for (size_t n = 1; n <= list.page().count(); ++n) seen.push_back(clip(list.page().row(n)->columns[0]));
+    st.backend.type("{Esc}");
+  });
+  list.run();
+  EXPECT_EQ(seen, (std::vector<std::string>{"ADAMS", "SMALL", "SMITH", "SMYTHE", "YOUNG"}));
+  EXPECT_EQ(name_by_number(9), "YOUNG");
 }
 
 }  // namespace
