@@ -52,6 +52,17 @@ std::optional<ConvertToolOptions> convert_tool_parse(const std::vector<std::stri
       if (!value(&o.output)) return std::nullopt;
     } else if (a == "--replace") {
       o.replace = true;
+    } else if (a == "--list") {
+      o.list = true;
+    } else if (a == "--pair") {
+      std::string v;
+      if (!value(&v)) return std::nullopt;
+      size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        if (error) *error = "--pair takes OUT:LABEL=IN:LABEL";
+        return std::nullopt;
+      }
+      o.pairs.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     } else {
       if (error) *error = "unknown option " + a;
       return std::nullopt;
@@ -65,7 +76,49 @@ std::optional<ConvertToolOptions> convert_tool_parse(const std::vector<std::stri
     if (error) *error = "--output is required without --input";
     return std::nullopt;
   }
+  if (o.input.empty() && (o.list || !o.pairs.empty())) {
+    if (error) *error = "--pair and --list need --input";
+    return std::nullopt;
+  }
   return o;
+}
+
+namespace {
+
+std::string label_key(std::string_view s) {
+  std::string t = trimmed(s);
+  for (char& c : t)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return t;
+}
+
+int field_by_label(const DataFileControl& f, std::string_view label) {
+  const std::string want = label_key(label);
+  for (size_t i = 0; i < f.fields.size(); ++i)
+    if (label_key(fixed_text_str(f.fields[i].label)) == want) return int(i + 1);
+  return 0;
+}
+
+}  // namespace
+
+std::optional<ConversionPlan> convert_tool_plan(const DataFileControl& in, const DataFileControl& out,
+                                               const std::vector<std::pair<std::string, std::string>>& pairs,
+                                               std::string* error) {
+  ConversionPlan plan = conversion_plan_build(in, out);
+  for (const auto& [o, i] : pairs) {
+    int on = field_by_label(out, o);
+    if (on == 0) {
+      if (error) *error = "no output field " + o;
+      return std::nullopt;
+    }
+    int inn = 0;
+    if (!trimmed(i).empty() && (inn = field_by_label(in, i)) == 0) {
+      if (error) *error = "no input field " + i;
+      return std::nullopt;
+    }
+    plan[size_t(on - 1)] = uint16_t(inn);
+  }
+  return plan;
 }
 
 DataFileControl convert_layout_for(const DataFileControl& layout_file, const std::string& output_path) {
@@ -110,6 +163,26 @@ int convert_tool_run(const ConvertToolOptions& o, ConvertPrompt* prompt) {
   job.output = convert_layout_for(layout_file, output);
   datafile_close(layout_file, true);
   job.input = o.input.empty() ? nullptr : &input;
+  if (job.input) {
+    std::string error;
+    std::optional<ConversionPlan> plan = convert_tool_plan(input, job.output, o.pairs, &error);
+    if (!plan) {
+      std::fprintf(stderr, "zanoconv: %s\n", error.c_str());
+      datafile_close(input, true);
+      return kConvertExitUsage;
+    }
+    if (o.list) {
+      for (size_t i = 0; i < job.output.fields.size(); ++i)
+        std::printf("%-16s <- %s\n", fixed_text_str(job.output.fields[i].label).c_str(),
+                    conversion_feed_text(input, job.output, *plan, i).c_str());
+      bool same = file_resolve_name(input.path) == file_resolve_name(output);
+      std::string_view d = conversion_decision_text(conversion_decide(input, job.output, *plan, same));
+      std::printf("%.*s\n", int(d.size()), d.data());
+      datafile_close(input, true);
+      return kConvertExitDone;
+    }
+    job.plan = *plan;
+  }
   job.prompt = p;
   job.replace_without_input = o.replace;
   ConvertResult r = datafile_convert(job);
@@ -265,6 +338,7 @@ int convert_tool_screen(Runtime& rt) {
       o.replace = prompt.ask_continue(convert_text::kWillReplace, convert_text::kAbortOrContinue);
     }
     code = convert_tool_run(o, &prompt);
+    rt.screen().blank(kProgressRow, 2, 1, kWidth);
     prompt.show(code == kConvertExitDone ? "Done" : "Not converted");
     scr.select(kFirst);
   }
@@ -286,7 +360,8 @@ int convert_tool_main(const std::vector<std::string>& args) {
   std::optional<ConvertToolOptions> o = convert_tool_parse(args, &error);
   if (!o) {
     std::fprintf(stderr,
-                 "zanoconv: %s\nusage: zanoconv --layout NEW.DAT [--input OLD.DAT] [--output OUT.DAT] [--replace]\n",
+                 "zanoconv: %s\nusage: zanoconv --layout NEW.DAT [--input OLD.DAT] [--output OUT.DAT] [--replace]\n"
+                 "                [--pair OUT:LABEL=IN:LABEL]... [--list]\n",
                  error.c_str());
     return kConvertExitUsage;
   }

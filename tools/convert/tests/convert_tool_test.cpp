@@ -133,6 +133,24 @@ TEST_F(ConvertToolTest, ExitCodesFromTheCommandLine) {
   EXPECT_EQ(record_length(at("EMPTY.DAT")), 39);
 }
 
+TEST_F(ConvertToolTest, PairsChangedFromTheCommandLine) {
+  files();
+  EXPECT_EQ(run({"--input", at("OLD.DAT"), "--layout", at("NEWLAY.DAT"), "--pair", "MAS:NOPE=MAS:PT_NO"}), 2);
+  EXPECT_EQ(run({"--input", at("OLD.DAT"), "--layout", at("NEWLAY.DAT"), "--list"}), 0);
+  EXPECT_EQ(record_length(at("OLD.DAT")), 29);  // listing converts nothing
+  // The name fed from nothing: blank in every record; the number carried.
+  EXPECT_EQ(run({"--input", at("OLD.DAT"), "--layout", at("NEWLAY.DAT"), "--pair", "mas:pt_lname="}), 0);
+  DataFileControl c;
+  c.path = at("OLD.DAT");
+  ASSERT_EQ(datafile_open(c, true), OpenStatus::kOpened);
+  std::vector<uint8_t> r(c.header.record_length);
+  file_seek(c.handle, c.header.first_record_offset + c.header.record_length, 0);
+  ASSERT_EQ(file_read(c.handle, r.data(), r.size()), long(r.size()));
+  datafile_close(c);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + 5), 30), std::string(30, ' '));
+  EXPECT_EQ(get_u32(r.data() + 35), 2u);
+}
+
 TEST_F(ConvertToolTest, EntryScreenConverts) {
   files();
   TestBackend backend;

@@ -4,13 +4,17 @@
 //
 //   zanoconv                        the entry screen on the terminal
 //   zanoconv --layout NEW.DAT [--input OLD.DAT] [--output OUT.DAT] [--replace]
+//            [--pair OUT:LABEL=IN:LABEL]... [--list]
 //
 // Without --output the input is converted in place; an output name without a
 // directory lies in the input's directory. Without --input an empty file of
-// the layout is created; --replace lets that replace an existing file. On the
+// the layout is created; --replace lets that replace an existing file.
+// --pair changes what feeds an output field (an empty input label: nothing);
+// --list prints each output field with what feeds it and the decision, and
+// converts nothing. On the
 // command line nobody is asked anything: every question is answered "no", and
 // owner IDs are never taken from it (the process list would show them).
-// Exit codes: 0 converted; 2 wrong usage; 3 the input (or the layout file)
+// Exit codes: 0 converted (or listed); 2 wrong usage or a --pair naming no field; 3 the input (or the layout file)
 // cannot be opened; 5 a step of the conversion failed or was abandoned.
 #pragma once
 #include <optional>
@@ -33,6 +37,8 @@ struct ConvertToolOptions {
   std::string layout;  // the data file whose layout the output takes
   std::string output;  // empty: the input's path
   bool replace = false;
+  std::vector<std::pair<std::string, std::string>> pairs;  // output label, input label
+  bool list = false;
 };
 
 // Parses the options after the program name; nullopt (and a text in *error)
@@ -42,6 +48,13 @@ std::optional<ConvertToolOptions> convert_tool_parse(const std::vector<std::stri
 // The new layout for `output_path` from the open layout file: every
 // descriptor and flag, counts and chain empty, created now.
 DataFileControl convert_layout_for(const DataFileControl& layout_file, const std::string& output_path);
+
+// The plan for `in` and `out` by pairing, changed by `pairs` (labels compared
+// without trailing blanks, letter case aside); nullopt with a text in *error
+// when a label names no field.
+std::optional<ConversionPlan> convert_tool_plan(const DataFileControl& in, const DataFileControl& out,
+                                               const std::vector<std::pair<std::string, std::string>>& pairs,
+                                               std::string* error);
 
 // Runs one conversion with the prompt (nullptr or one that answers no: no
 // user); the exit code.
