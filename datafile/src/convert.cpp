@@ -661,10 +661,19 @@ ConvertResult datafile_convert(ConvertJob& job) {
 
   // Exclusive use of the file to be replaced; an input only read is held
   // against writers.
+  // Refused by another station: 55; a file that cannot be opened for the
+  // lock (a read-only one) cannot be replaced either.
+  auto lock_failed = [&](int e, std::string_view other) {
+    return e == EAGAIN ? fail(ConvertStatus::kInUse, convert_text::kInUse)
+                       : fail(ConvertStatus::kCannotCreate, other);
+  };
   StationLock replaced, reading, fresh;
-  if (d_exists && hold_exclusive(replaced, D) != 0) return fail(ConvertStatus::kInUse, convert_text::kInUse);
-  if (in && !same && hold_for_reading(reading, in->path) != 0)
-    return fail(ConvertStatus::kInUse, convert_text::kInUse);
+  if (d_exists) {
+    if (int e = hold_exclusive(replaced, D)) return lock_failed(e, convert_text::kCannotCreate);
+  }
+  if (in && !same) {
+    if (int e = hold_for_reading(reading, in->path)) return lock_failed(e, convert_text::kCannotRead);
+  }
 
   ConversionPlan plan;
   if (in) {
