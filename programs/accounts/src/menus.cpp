@@ -1,4 +1,5 @@
 // The start screen and the menus of ZANOTOTS, as MenuScreen instances.
+#include "accounts/encounters.h"
 #include "accounts/zanotots.h"
 #include "common/frame.h"
 #include "common/memory_files.h"
@@ -84,9 +85,8 @@ void ENCNTR_MENU() {
   m.help = "ENCMENU";
   m.texts = {{2, 5, "Note: To process an Encounter Form, an entry"},
              {3, 5, "for the patient must exist in the Master File."}};
-  // FB_TBL and SHO_ENCNTRS come with the encounter lists.
-  m.items = {{"Create/Edit/Delete Encounter Form", 6, 12, not_built()},
-             {"Select Form by Encounter Number", 8, 13, not_built()},
+  m.items = {{"Create/Edit/Delete Encounter Form", 6, 12, FB_TBL},
+             {"Select Form by Encounter Number", 8, 13, SHO_ENCNTRS},
              {"Return to Main Menu", 10, 19, nullptr}};
   MenuScreen(runtime(), std::move(m)).run();
 }

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "common/form_action.h"
 #include "runtime/entry.h"
 #include "runtime/keys.h"
 
@@ -130,6 +131,7 @@ bool run_output_device(Runtime& rt, const OutputDeviceSpec& spec) {
         scr.select(kPause);
       }
     } else if (f == kLast) {
+      FORM_ACTION = form_action::kDone;
       completed = true;
       break;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/form_action.h"
 #include "runtime/test_backend.h"
 
 namespace zano {
@@ -45,7 +46,9 @@ TEST_F(OutputDevice, FirstWindowShowsTheDiskNameAndPrinterStaysChosen) {
   Runtime rt(backend_);
   // Enter on the menu's first item (PRINTER), then Enter on the pause field.
   backend_.type("{Enter}{Enter}");
+  FORM_ACTION = form_action::kAdd;
   EXPECT_TRUE(run_output_device(rt, statement()));
+  EXPECT_EQ(FORM_ACTION, form_action::kDone);
   EXPECT_EQ(OUT_DEVICE, "PRINTER");
   EXPECT_EQ(OUT_TARGET, "LPT1");
 
@@ -53,7 +56,9 @@ TEST_F(OutputDevice, FirstWindowShowsTheDiskNameAndPrinterStaysChosen) {
   // to the first field leaves it with the target shown.
   OutputDeviceSpec letter = device_spec(2, [] { return 1234; });
   backend_.type("{Esc}");
+  FORM_ACTION = form_action::kAdd;
   EXPECT_FALSE(run_output_device(rt, letter));
+  EXPECT_EQ(FORM_ACTION, form_action::kAdd);
   EXPECT_EQ(OUT_TARGET, "LPT1");
 }
 

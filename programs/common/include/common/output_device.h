@@ -65,7 +65,7 @@ struct OutputDeviceSpec {
 WindowSpec output_device_window(int row = 0, int col = 0);
 
 // Runs one instance. FORM_ACTION becomes 0 only when the window was completed
-// through its last field. Returns true in that case.
+// through its last field (then true); the callers print in every case.
 bool run_output_device(Runtime& rt, const OutputDeviceSpec& spec);
 
 // The target an instance would show now: "LPT1" when OUT_DEVICE is PRINTER,
