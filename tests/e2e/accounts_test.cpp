@@ -73,6 +73,38 @@ TEST_F(AccountsTest, EscKeepsTheStartScreenAndExitItemEnds) {
   EXPECT_TRUE(session.wait_end(15000)) << session.dump();
 }
 
+TEST_F(AccountsTest, EncounterEnteredForADemoPatientShowsInTheMasterFile) {
+  // Start Program, Patient Encounter Forms, Create/Edit/Delete Encounter Form.
+  ASSERT_TRUE(session.type("{Enter}{Down}{Enter}{Enter}")) << session.error() << "\n" << session.dump();
+  // The patient pick opens on the first name: ANDERSON, whose two encounters
+  // leave 65.00.
+  EXPECT_TRUE(shows("ANDERSON, EMMA R")) << session.dump();
+  ASSERT_TRUE(session.type("{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("ENCOUNTER FORMS")) << session.dump();
+  EXPECT_TRUE(shows("65.00")) << session.dump();
+  // Ins: a new encounter of 40.00 with 10.00 paid.
+  ASSERT_TRUE(session.type("{Ins}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Patient Encounter Form:")) << session.dump();
+  EXPECT_TRUE(shows("Record will be Added")) << session.dump();
+  ASSERT_TRUE(session.type("1/02/26{Enter}{Enter}PVT{Enter}DRA{Enter}"
+                           "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}010226{Enter}"
+                           "99213{Enter}{Enter}VISIT{Enter}40{Enter}{F3}10{Enter}{Enter}"))
+      << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Amount Due:    105.00")) << session.dump();
+  EXPECT_TRUE(shows("Balance:     95.00")) << session.dump();
+  ASSERT_TRUE(session.type("{Enter}")) << session.error() << "\n" << session.dump();
+  // Back on the list: the new encounter and the patient's total.
+  EXPECT_TRUE(shows("ENCOUNTER FORMS")) << session.dump();
+  EXPECT_TRUE(shows("95.00")) << session.dump();
+  // Esc to the patient pick, Esc out of the list, Return to Main Menu; Master
+  // File, Find Record by Name, Enter on ANDERSON: the stored balance.
+  ASSERT_TRUE(session.type("{Esc}{Esc}{Up}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("ZANOTOTS  Main Menu")) << session.dump();
+  ASSERT_TRUE(session.type("{Up}{Enter}{Enter}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_NE(session.row(22).find("for Updated Balance:"), std::string::npos) << session.dump();
+  EXPECT_NE(session.row(22).find("95.00"), std::string::npos) << session.dump();
+}
+
 #endif
 
 }  // namespace
