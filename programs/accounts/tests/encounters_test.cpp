@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "accounts/encounters.h"
+#include "accounts/output_devices.h"
+#include "common/output_device.h"
 #include "accounts_util.h"
 #include "common/encounter_form.h"
 #include "common/form_action.h"
@@ -211,6 +213,24 @@ TEST_F(EncounterList, StatementBytesOnThePrinter) {
   EXPECT_EQ(lines[33], "                     Current Balance:   138.50");
   EXPECT_EQ(lines[37], " KIDS CLINIC                       EIN: 12-3456789");
   EXPECT_EQ(lines[41], " (555)123-4567");
+}
+
+TEST_F(EncounterList, OutputWindowsNameTheirFilesFromTheBuffers) {
+  OUT_DEVICE.clear();
+  add_patient(1234, "SMITH", "JOHN");
+  ASSERT_TRUE(read_patient(1234));
+  SERVICE.file().clear();
+  SERVICE.rec().set_long("SER:ID_NO", 1234);
+  run("{Ctrl-Esc}", OUTPUT);
+  EXPECT_EQ(OUT_TARGET, "LEDGER\\1234SMI.STM");
+  run("{Ctrl-Esc}", DEVICE_2);
+  EXPECT_EQ(OUT_TARGET, "LEDGER\\C2_1234.CLT");
+  // PRINTER chosen once holds for every later window.
+  run("{Enter}{Enter}", DEVICE_3);
+  EXPECT_EQ(OUT_TARGET, "LPT1");
+  run("{Ctrl-Esc}", OUTPUT);
+  EXPECT_EQ(OUT_TARGET, "LPT1");
+  OUT_DEVICE.clear();
 }
 
 }  // namespace
