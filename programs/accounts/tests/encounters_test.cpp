@@ -184,7 +184,9 @@ TEST_F(EncounterList, StatementBytesOnThePrinter) {
   s.set_string("SER:EXP_1", "OFFICE VISIT");
   s.set_string("SER:DIAGNOSIS_1", "OTITIS MEDIA");
   s.set_string("SER:DCODE_1", "382.9");
-  PRNT_RECPT();
+  ASSERT_EQ(SERVICE.file().put(), 0);
+  open_on(7);
+  run("{Enter}{F5}{Ctrl-Esc}", FB_TBL);  // F5 on the list prints the highlighted encounter
   printer_finish();
   reset_settings_groups();
   std::string out = slurp(dir + "/printer.out");
@@ -213,6 +215,42 @@ TEST_F(EncounterList, StatementBytesOnThePrinter) {
   EXPECT_EQ(lines[33], "                     Current Balance:   138.50");
   EXPECT_EQ(lines[37], " KIDS CLINIC                       EIN: 12-3456789");
   EXPECT_EQ(lines[41], " (555)123-4567");
+}
+
+TEST_F(EncounterList, PickKeysFillTheFormFromTheCodeTables) {
+  auto add = [](ProgramFile& f, std::vector<std::pair<const char*, const char*>> strings, const char* money = nullptr,
+                int64_t cents = 0) {
+    f.file().clear();
+    for (auto& [label, text] : strings) f.rec().set_string(label, text);
+    if (money) f.rec().set_money(money, cents);
+    ASSERT_EQ(f.file().add(), 0);
+  };
+  add(CLMTYPE, {{"CLM:CLM_TYPE", "PVT"}});
+  add(DOCTOR, {{"DOC:DOCTOR", "DRA"}});
+  add(DXCODE, {{"DXC:CATEGORY", "RESP"}, {"DXC:DIAGNOSIS", "OTITIS MEDIA"}, {"DXC:DXCODE", "382.9"}});
+  add(CODEFILE, {{"COD:CLASS", "OFFICE"}, {"COD:PROCODE", "99213"}, {"COD:MODIFIER", "25"},
+                 {"COD:DESCRIBE", "EST PT LIMITED"}},
+      "COD:CHARGE", 5500);
+  add_patient(7, "JONES", "ANN");
+  open_on(7);
+  // F5 and F6 pick claim type and doctor (F5 on the doctor does nothing),
+  // F9 the diagnosis with its code (then the second diagnosis), F10 line 1
+  // (then line 2's code field, where F3 jumps on to the payment).
+  run("{Enter}3/15/26{Enter}{Enter}{F5}{Enter}{Enter}{F5}{F6}{Enter}{Enter}{F9}{Enter}"
+      "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}031526{Enter}{F10}{Enter}{F3}{Enter}{Enter}{Enter}{Ctrl-Esc}",
+      FB_TBL);
+  ASSERT_TRUE(read_encounter(1));
+  RecordView s = SERVICE.rec();
+  EXPECT_EQ(s.get_string("SER:CLAIM_TYPE"), "PVT");
+  EXPECT_EQ(s.get_string("SER:DOCTOR"), "DRA");
+  EXPECT_EQ(s.get_string("SER:DIAGNOSIS_1"), "OTITIS MEDIA");
+  EXPECT_EQ(s.get_string("SER:DCODE_1"), "382.9");
+  EXPECT_EQ(s.get_string("SER:CPT_CODE_1"), "99213");
+  EXPECT_EQ(s.get_string("SER:CPT_MOD1"), "25");
+  EXPECT_EQ(s.get_string("SER:EXP_1"), "EST PT LIMITED");
+  EXPECT_EQ(s.get_money("SER:CHARGE_1"), 5500);
+  EXPECT_EQ(s.get_string("SER:CPT_CODE_2"), "");
+  EXPECT_EQ(stored(7), 5500);
 }
 
 TEST_F(EncounterList, OutputWindowsNameTheirFilesFromTheBuffers) {
