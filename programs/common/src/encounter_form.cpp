@@ -138,7 +138,7 @@ class EncounterForm {
           bal_fwd_ = 0;
   std::string posting_text_, bal_fwd_text_;
   uint32_t master_record_ = 0;
-  bool refused_charge_ = false;
+  int refused_field_ = 0;  // a charge field whose typed value was refused
 };
 
 FormSpec EncounterForm::build() {
@@ -259,13 +259,19 @@ FormSpec EncounterForm::build() {
     spec.fields.push_back(std::move(e));
     FormField ch = entry(chg, row, 42, "@N6.2B");
     // A charge the field cannot hold is refused, not dropped.
-    ch.field.value.set = [this, chg](std::string_view text) {
+    const int number = code_field + 3;
+    ch.field.value.set = [this, chg, number](std::string_view text) {
       int64_t cents = 0;
-      refused_charge_ = !typed_cents(text, &cents) || !ser().set_money(chg, cents);
+      if (!typed_cents(text, &cents) || !ser().set_money(chg, cents)) {
+        refused_field_ = number;
+        set_form_message("Charge beyond 999.99 refused");
+      } else if (refused_field_ == number) {
+        refused_field_ = 0;
+      }
     };
-    ch.rule = [this](RecordForm&) {
-      if (!refused_charge_) return true;
-      refused_charge_ = false;
+    ch.rule = [this, number](RecordForm&) {
+      if (refused_field_ != number) return true;
+      refused_field_ = 0;
       set_form_message("Charge beyond 999.99 refused");
       rt_.beep();
       return false;
@@ -296,6 +302,14 @@ FormSpec EncounterForm::build() {
 void EncounterForm::calculate(RecordForm& form) {
   EntryScreen& scr = form.screen();
   scr.update();
+  if (refused_field_ != 0) {
+    // Taken from the screen without its field completing (a jump key):
+    // show the charge kept and go back to it.
+    rt_.beep();
+    scr.show(refused_field_);
+    scr.select(refused_field_);
+    refused_field_ = 0;
+  }
   RecordView s = ser();
   RecordView m = mas();
   DataFile& master = *ctx_.master;

@@ -158,6 +158,17 @@ TEST_F(EncounterForm, ChargeBeyondItsDigitsIsRefused) {
   EXPECT_EQ(files_.stored_balance(7), 1500);
 }
 
+TEST_F(EncounterForm, ChargeRefusedWhenTakenByAJumpKey) {
+  files_.add_patient(7, "SMITH", 0);
+  placeholder(1, 7);
+  // 1500 typed, then F3 instead of Enter: refused, back on the charge; 15 then.
+  run(form_action::kEditAdded,
+      kHead + "{Enter}{Enter}{Enter}1500{F3}15{Enter}{F3}{Enter}{Enter}{Enter}");
+  EXPECT_TRUE(backend_.showed_in_row(1, "Charge beyond 999.99 refused"));
+  ASSERT_EQ(files_.read_encounter(1), 0);
+  EXPECT_EQ(files_.ser().get_money("SER:CHARGE_1"), 1500);
+}
+
 TEST_F(EncounterForm, BlankClaimTypeIsRefusedAndOtherDatesSoundTheTone) {
   files_.add_patient(7, "SMITH", 0);
   placeholder(1, 7);
