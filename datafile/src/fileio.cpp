@@ -579,11 +579,11 @@ FileHandle file_open(std::string_view path, int mode) {
   return track(fd);
 }
 
-FileHandle file_create(std::string_view path, int attributes) {
+FileHandle file_create(std::string_view path, int attributes, unsigned mode) {
   clear_error();
   std::string p;
   if (!prepare(path, &p)) return -1;
-  unsigned perm = kCreateMode;
+  unsigned perm = mode & 07777u;
   if (attributes & kAttrReadOnly) perm &= ~0222u;
   int fd = file_io().open(p, O_RDWR | O_CREAT | O_TRUNC, perm);
   if (fd < 0) return fail_errno();

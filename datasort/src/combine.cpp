@@ -431,7 +431,9 @@ int datafile_combine(CombineJob& job) {
   h.record_count = written;
   if (datafile_write_header(out) != 0) return st.fail(2);
   if (st.memo && memo_header_write(out.memo_handle, out) != 0) return st.fail(2);
-  if (file_commit(st.out) != 0) return st.fail(2);
+  // Synced before a rename makes it visible; a staged data file is synced
+  // by whoever swaps it in, after its last change.
+  if (!job.stage_only && file_commit(st.out) != 0) return st.fail(2);
   if (st.memo && file_commit(out.memo_handle) != 0) return st.fail(2);
 
   // 7. The inputs are closed; their locks stay until the output is in place.
@@ -449,6 +451,15 @@ int datafile_combine(CombineJob& job) {
                                        std::string(sort_text::kMemosCleared),
                                    std::string(sort_text::kAbortOrContinue)};
     if (!job.prompt->ask_continue(lines)) return st.fail(-1);
+  }
+
+  if (job.stage_only) {
+    if (st.memo) {
+      file_close(out.memo_handle);
+      out.memo_handle = kNoFile;
+    }
+    out.path = job.temp_path;
+    return 0;
   }
 
   // 9. The swap.

@@ -82,18 +82,16 @@ struct Run {
 
 }  // namespace
 
-int datafile_sort(std::string_view path_view, DataFileControl& ctl, const SortKey& key,
-                  const SortBudget& budget, StationLock* hold, SortStats* stats) {
-  const std::string path(path_view);
+int datafile_sort_to(DataFileControl& ctl, const SortKey& key, const SortBudget& budget,
+                     const std::string& new_path, const std::string& run_path, bool commit,
+                     bool* written, uint32_t* deleted_head, SortStats* stats) {
+  *written = false;
+  *deleted_head = ctl.header.deleted_head;
   const uint32_t count = ctl.header.record_count;
   if (count < 2) return 0;
   const size_t len = ctl.header.record_length;
-  const std::string new_path = path_with_extension(path, ".NEW");
-  const std::string run_path = path_with_extension(path, ".T00");
   FileHandle nh = kNoFile, th = kNoFile;
   auto fail = [&](int code) {
-    file_close(ctl.handle);
-    ctl.handle = kNoFile;
     if (th != kNoFile) file_close(th);
     if (nh != kNoFile) file_close(nh);
     file_delete(new_path);
@@ -118,7 +116,10 @@ int datafile_sort(std::string_view path_view, DataFileControl& ctl, const SortKe
   if (nh == kNoFile) return fail(sort_result::kCreateFailed);
   const bool merge = runs >= 2 && size_t(count) > r;
   if (merge) {
-    th = file_create(run_path);
+    // The run file holds whole records: of an ENCRYPT file, only its owner may read it.
+    const bool secret = ctl.header.has(DataFileFlags::kEncrypt);
+    if (secret) file_delete(run_path);  // an old file would keep its mode
+    th = file_create(run_path, 0, secret ? kPrivateFileMode : kCreateMode);
     if (th == kNoFile) return fail(sort_result::kCreateFailed);
   }
 
@@ -234,25 +235,51 @@ int datafile_sort(std::string_view path_view, DataFileControl& ctl, const SortKe
   }
   if (out_records < count) return fail(sort_result::kFewerRecords);
   if (datafile_write_header(nc) != 0) return fail(sort_result::kWriteFailed);
-  if (file_commit(nh) != 0) return fail(sort_result::kWriteFailed);
-
-  // The swap: the sorted file is locked before it takes the data file's name.
-  StationLock new_lock;
-  if (new_lock.take_exclusive(new_path) != 0) return fail(sort_result::kWriteFailed);
-  file_close(ctl.handle);
-  ctl.handle = kNoFile;
-  file_close(nh);
+  if (commit && file_commit(nh) != 0) return fail(sort_result::kWriteFailed);
+  if (file_close(nh) != 0) {
+    nh = kNoFile;
+    return fail(sort_result::kWriteFailed);
+  }
   nh = kNoFile;
   if (th != kNoFile) {
     file_close(th);
     th = kNoFile;
     file_delete(run_path);
   }
+  *written = true;
+  *deleted_head = nc.header.deleted_head;
+  return 0;
+}
+
+int datafile_sort(std::string_view path_view, DataFileControl& ctl, const SortKey& key,
+                  const SortBudget& budget, StationLock* hold, SortStats* stats) {
+  const std::string path(path_view);
+  const std::string new_path = path_with_extension(path, ".NEW");
+  const std::string run_path = path_with_extension(path, ".T00");
+  bool written = false;
+  uint32_t head = 0;
+  int r = datafile_sort_to(ctl, key, budget, new_path, run_path, true, &written, &head, stats);
+  if (r != 0) {
+    file_close(ctl.handle);
+    ctl.handle = kNoFile;
+    return r;
+  }
+  if (!written) return 0;
+  // The swap: the sorted file is locked before it takes the data file's name.
+  StationLock new_lock;
+  if (new_lock.take_exclusive(new_path) != 0) {
+    file_delete(new_path);
+    file_close(ctl.handle);
+    ctl.handle = kNoFile;
+    return sort_result::kWriteFailed;
+  }
+  file_close(ctl.handle);
+  ctl.handle = kNoFile;
   if (file_replace(new_path, path) != 0) {
     file_delete(new_path);
     return sort_result::kWriteFailed;
   }
-  ctl.header.deleted_head = nc.header.deleted_head;
+  ctl.header.deleted_head = head;
   if (hold) *hold = std::move(new_lock);
   ctl.handle = file_open(path, kOpenReadWrite);
   if (ctl.handle == kNoFile) return sort_result::kReopenFailed;

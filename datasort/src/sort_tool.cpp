@@ -47,7 +47,7 @@ std::string extension(std::string_view p) {
 
 // Extensions of the tools' own side files and of a file's companions.
 bool side_extension(std::string_view ext) {
-  static const char* names[] = {".NEW", ".T00", ".M00", ".M01", ".MEM", ".KTP",
+  static const char* names[] = {".NEW", ".T00", ".T01", ".M00", ".M01", ".MEM", ".KTP",
                                 ".KNW", ".BLD", ".LOG"};
   for (const char* n : names)
     if (ext == n) return true;
@@ -99,6 +99,51 @@ bool wildcard_match(std::string_view pat, std::string_view name) {
   return p == pat.size();
 }
 
+void delete_if_there(const std::string& p) {
+  if (file_is_regular(p)) file_delete(p);
+}
+
+// The data path whose stem names the key files built before the swap.
+std::string staged_key_base(const std::string& output) {
+  size_t ns = name_start(output);
+  size_t dot = output.find('.', ns);
+  if (dot == std::string::npos) dot = output.size();
+  return output.substr(0, dot) + "~" + output.substr(dot);
+}
+
+// Every key file of the family of `base`, with a build's leftovers.
+void delete_key_family(const std::string& base) {
+  for (unsigned k = 1; k <= 255; ++k) delete_if_there(key_file_path(base, k));
+  delete_if_there(path_with_extension(base, ".KNW"));
+  delete_if_there(path_with_extension(base, ".KTP"));
+  if (base.find('~', name_start(base)) != std::string::npos)
+    delete_if_there(path_with_extension(base, ".BLD"));
+}
+
+// Puts the duplicates report of the staged build beside the data file, the
+// key files named as they are now. True when it is there.
+bool move_report(const std::string& from, const std::string& to, const std::string& staged_base,
+                 const std::string& base) {
+  std::string text;
+  FileHandle h = file_open(from, kOpenRead);
+  if (h == kNoFile) return false;
+  char buf[4096];
+  long n;
+  while ((n = file_read(h, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  file_close(h);
+  file_delete(from);
+  if (n < 0) return false;
+  const std::string a = path_with_extension(staged_base, ".K"), b = path_with_extension(base, ".K");
+  for (size_t at = 0; (at = text.find(a, at)) != std::string::npos; at += b.size())
+    text.replace(at, a.size(), b);
+  FileHandle o = file_create(to);
+  if (o == kNoFile) return false;
+  bool ok = file_write(o, text.data(), text.size()) == 0;
+  ok = file_close(o) == 0 && ok;
+  if (!ok) file_delete(to);
+  return ok;
+}
+
 SortToolResult result(int exit_code, int code, std::string_view text) {
   SortToolResult r;
   r.exit_code = exit_code;
@@ -124,7 +169,9 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
   // The output: a name of its own, not a side file, and not sharing the
   // memo or key files of an input it is not.
   if (output.empty()) output = names.front();
-  if (output.size() >= 79 || side_extension(extension(output)))
+  // "~" marks the names of the staged key files.
+  if (output.size() >= 79 || side_extension(extension(output)) ||
+      output.find('~', name_start(output)) != std::string::npos)
     return code_result(sort_code::kInvalidFilename);
   job.output_path = file_resolve_name(output);
   const bool output_exists = file_is_regular(job.output_path);
@@ -168,20 +215,41 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
     }
   }
 
+  // Every stage works on the output under temporary names: the copy as
+  // ".T00"/".M00", the sorted file as ".NEW" (renamed to ".T00"), the key
+  // files under the stem with a "~" (a name no data file of the system can
+  // have). Only when all of them succeeded is the result swapped in, so a
+  // failure at any stage leaves the files that were there as they were.
+  job.stage_only = true;
   int c = datafile_combine(job);
   if (c != 0) {
     std::string_view text = c == 1   ? sort_text::kInsufficientMemory
                             : c == 3 ? sort_text::kCannotReadData
                             : c == 2 ? sort_text::kCannotWriteOutput
                                      : sort_text::kUnchanged;
-    if (c == 2 && job.swapped) text = sort_text::kCannotWriteOutput;
     if (job.output.handle != kNoFile) file_close(job.output.handle);
     return result(kSortExitStageFailed, c, text);
   }
   DataFileControl& out = job.output;
+  const bool memo = out.header.has(DataFileFlags::kMemo);
+  const std::string new_path = path_with_extension(job.output_path, ".NEW");
+  const std::string run_path = path_with_extension(job.output_path, ".T01");
+  const std::string stage_keys = staged_key_base(job.output_path);
   auto close_out = [&]() {
     if (out.handle != kNoFile) file_close(out.handle);
     out.handle = kNoFile;
+  };
+  // Leaves nothing of the run behind; the files that were there stay.
+  auto abandon = [&](int exit_code, int code, std::string_view text) {
+    close_out();
+    file_delete(job.temp_path);
+    if (memo) file_delete(job.temp_memo_path);
+    delete_if_there(new_path);
+    delete_if_there(run_path);
+    delete_key_family(stage_keys);
+    job.output_lock.release();
+    for (SortInput& in : job.inputs) in.close();
+    return result(exit_code, code, text);
   };
 
   if (sort_wanted) {
@@ -190,42 +258,87 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
     } else {
       prompt.progress(several || names.size() > 1 ? sort_text::kSortingFiles
                                                   : sort_text::kSortingFile);
-      int s = datafile_sort(job.output_path, out, key, o.budget, &job.output_lock);
+      bool written = false;
+      uint32_t head = 0;
+      int s = datafile_sort_to(out, key, o.budget, new_path, run_path, false, &written, &head);
       if (s != 0) {
-        close_out();
         if (s == sort_result::kNoMemory)
-          return result(kSortExitNoMemory, s, sort_text::kInsufficientMemory);
-        return result(kSortExitStageFailed, s, sort_text::kCannotWriteData);
+          return abandon(kSortExitNoMemory, s, sort_text::kInsufficientMemory);
+        return abandon(kSortExitStageFailed, s, sort_text::kCannotWriteData);
+      }
+      if (written) {
+        // The sorted file takes the copy's temporary name, locked before.
+        StationLock sorted_lock;
+        close_out();
+        if (sorted_lock.take_exclusive(new_path) != 0 ||
+            file_replace(new_path, job.temp_path) != 0)
+          return abandon(kSortExitStageFailed, sort_result::kWriteFailed,
+                         sort_text::kCannotWriteData);
+        job.output_lock = std::move(sorted_lock);
+        out.header.deleted_head = head;
+        out.handle = file_open(job.temp_path, kOpenReadWrite);
+        if (out.handle == kNoFile)
+          return abandon(kSortExitStageFailed, sort_result::kReopenFailed,
+                         sort_text::kCannotWriteData);
       }
     }
   }
-  if (datafile_update_live_bounds(out) != 0) {
-    close_out();
-    return result(kSortExitStageFailed, 0, sort_text::kCannotUpdateHeader);
-  }
-  if (!o.compress && !o.remove_key_files && !out.keys.empty()) {
-    const std::string report = path_with_extension(job.output_path, ".BLD");
-    if (file_is_regular(report)) file_delete(report);
+  if (datafile_update_live_bounds(out) != 0)
+    return abandon(kSortExitStageFailed, 0, sort_text::kCannotUpdateHeader);
+  const bool build_keys = !o.compress && !o.remove_key_files && !out.keys.empty();
+  if (build_keys) {
+    delete_key_family(stage_keys);  // what a run that was cut off left
     KeyBuildSettings ks;
     ks.budget = KeyBuildBudget{o.budget.key_bytes, o.budget.key_bytes};
     ks.progress = [&](std::string_view t) { prompt.progress(t); };
-    if (key_build_all(out, ks) != 0) {
-      close_out();
-      return result(kSortExitStageFailed, 0, sort_text::kCannotWriteKey);
-    }
-    if (datafile_update_live_bounds(out) != 0) {
-      close_out();
-      return result(kSortExitStageFailed, 0, sort_text::kCannotUpdateHeader);
-    }
-    if (file_is_regular(report) && prompt.can_ask()) {
-      std::string shown = file_resolve_name(report).substr(name_start(file_resolve_name(report)));
+    out.path = stage_keys;  // names the key files, their spill and the report
+    int k = key_build_all(out, ks);
+    out.path = job.temp_path;
+    if (k != 0) return abandon(kSortExitStageFailed, 0, sort_text::kCannotWriteKey);
+    if (datafile_update_live_bounds(out) != 0)
+      return abandon(kSortExitStageFailed, 0, sort_text::kCannotUpdateHeader);
+  }
+  // The one sync the data file needs: after its last change, before the
+  // rename makes it visible.
+  if (file_commit(out.handle) != 0)
+    return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
+  close_out();
+
+  // The swap: data and memo file as one step (the old pair back on failure).
+  if (sort_swap_pair(job.temp_path, job.output_path, memo ? job.temp_memo_path : "",
+                     memo ? memo_file_path(job.output_path) : "") != 0)
+    return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
+  job.swapped = true;
+  // The key files: the new ones in place of the old, and no old one left
+  // that the new file does not have. Should a rename fail, every key file of
+  // the family goes, so that the next open rebuilds them.
+  const std::string report = path_with_extension(job.output_path, ".BLD");
+  const std::string staged_report = path_with_extension(stage_keys, ".BLD");
+  bool keys_ok = true;
+  for (unsigned k = 1; k <= 255 && keys_ok; ++k) {
+    std::string from = key_file_path(stage_keys, k), to = key_file_path(job.output_path, k);
+    if (file_is_regular(from)) keys_ok = file_replace(from, to) == 0;
+    else if (file_is_regular(to)) keys_ok = file_delete(to) == 0;
+  }
+  if (!keys_ok) {
+    delete_key_family(job.output_path);
+    delete_key_family(stage_keys);
+    job.output_lock.release();
+    for (SortInput& in : job.inputs) in.close();
+    return result(kSortExitStageFailed, 0, sort_text::kCannotWriteKey);
+  }
+  delete_if_there(report);
+  if (file_is_regular(staged_report)) {
+    bool shown = move_report(staged_report, report, stage_keys, job.output_path);
+    if (shown && prompt.can_ask()) {
+      std::string name = file_resolve_name(report).substr(name_start(file_resolve_name(report)));
       prompt.notice(sort_text::kDuplicateHeading,
-                    {std::string(sort_text::kCreated) + upper_str(shown),
+                    {std::string(sort_text::kCreated) + upper_str(name),
                      std::string(sort_text::kPressAnyKey)});
     }
   }
-  close_out();
   job.output_lock.release();
+  for (SortInput& in : job.inputs) in.close();
   SortToolResult r;
   r.files = 1;
   return r;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "datafile/bytes.h"
 #include "datafile/key_page.h"
@@ -461,7 +462,20 @@ TEST(SortTool, AFailureAtEachRenameLeavesARecoverablePair) {
   TempDir d;
   write_memo_sample(d, "A", 1);
   const auto old_dat = file_bytes(d.file("A.DAT")), old_mem = file_bytes(d.file("A.MEM"));
-  for (int nth = 1; nth <= 3; ++nth) {
+  // The key build renames before the swap, and its key file follows the
+  // pair: the swap of the pair is the three renames before the last.
+  int renames = 0;
+  {
+    TempDir other;
+    write_memo_sample(other, "A", 1);
+    FaultFileIo count(posix_file_io());
+    ScopedFileIo use(count);
+    Recorder p;
+    ASSERT_EQ(run(other.file("A"), "", p).exit_code, 0);
+    renames = count.calls(FileOp::kRename);
+  }
+  ASSERT_GE(renames, 4);
+  for (int nth = renames - 3; nth <= renames - 1; ++nth) {
     FaultFileIo faults(posix_file_io());
     faults.fail_at(FileOp::kRename, nth, EIO);
     SortToolResult r;
@@ -471,7 +485,7 @@ TEST(SortTool, AFailureAtEachRenameLeavesARecoverablePair) {
       r = run(d.file("A"), "", p);
     }
     EXPECT_EQ(r.exit_code, 5) << nth;
-    EXPECT_EQ(r.text, "Cannot write to output file");
+    EXPECT_EQ(r.text, "Cannot write to output file") << nth;
     EXPECT_EQ(file_bytes(d.file("A.DAT")), old_dat) << nth;
     EXPECT_EQ(file_bytes(d.file("A.MEM")), old_mem) << nth;
     EXPECT_EQ(names_in(d), (std::vector<std::string>{"A.DAT", "A.MEM"})) << nth;
@@ -486,7 +500,8 @@ TEST(SortTool, AFailedSortRenameLeavesTheCombinedFile) {
   TempDir d;
   write_sample(d.file("A.DAT"), {Row{2, "b"}, Row{1, "a"}});
   FaultFileIo faults(posix_file_io());
-  faults.fail_at(FileOp::kRename, 2, EIO);  // the first rename swaps the copy in
+  faults.fail_at(FileOp::kRename, 1, EIO);  // the sorted file takes the copy's temporary name
+  const auto before = file_bytes(d.file("A.DAT"));
   SortToolResult r;
   {
     ScopedFileIo use(faults);
@@ -499,6 +514,120 @@ TEST(SortTool, AFailedSortRenameLeavesTheCombinedFile) {
   EXPECT_EQ(r.text, "Cannot write to data file");
   EXPECT_EQ(read_sample(d.file("A.DAT")).ids(), (std::vector<int32_t>{2, 1}));
   EXPECT_FALSE(fs::exists(d.file("A.NEW")));
+  EXPECT_EQ(file_bytes(d.file("A.DAT")), before);
+  EXPECT_EQ(names_in(d), (std::vector<std::string>{"A.DAT"}));
+}
+
+// Breaks the nth call of one operation in a combine, a sort with a run file
+// and a key build of a file with memos and a key file: every failure leaves
+// the pair and its key file as they were (or, when only the key files could
+// not be moved in after the swap, the new pair without key files) and no
+// temporary file; the next call that is not broken finishes the run.
+TEST(SortTool, AFailureAtAnyStepLeavesTheOriginalPair) {
+  TempDir d;
+  write_memo_sample(d, "A", 1);
+  {
+    Recorder p;
+    ASSERT_EQ(run(d.file("A"), "", p).exit_code, 0);  // A.K01 now exists
+  }
+  const auto dat = file_bytes(d.file("A.DAT")), mem = file_bytes(d.file("A.MEM")),
+             k01 = file_bytes(d.file("A.K01"));
+  const std::vector<std::string> sorted{"memo of 6", "memo of 4", "memo of 3", "memo of 1"};
+  auto restore = [&] {
+    for (const std::string& n : names_in(d)) fs::remove(d.file(n));
+    std::ofstream(d.file("A.DAT"), std::ios::binary).write(reinterpret_cast<const char*>(dat.data()), dat.size());
+    std::ofstream(d.file("A.MEM"), std::ios::binary).write(reinterpret_cast<const char*>(mem.data()), mem.size());
+    std::ofstream(d.file("A.K01"), std::ios::binary).write(reinterpret_cast<const char*>(k01.data()), k01.size());
+  };
+  SortToolOptions o;
+  o.sort_key = "-SAM:ID";
+  o.budget.run_bytes = 58 + 2 * (sample_layout().header.record_length + 8);  // runs of 2 records
+  const FileOp ops[] = {FileOp::kOpen, FileOp::kRead, FileOp::kWrite, FileOp::kSeek,
+                        FileOp::kRename, FileOp::kFsync, FileOp::kClose};
+  for (FileOp op : ops) {
+    bool done = false;
+    for (int nth = 1; nth <= 500 && !done; ++nth) {
+      FaultFileIo faults(posix_file_io());
+      faults.fail_at(op, nth, EIO);
+      SortToolResult r;
+      {
+        ScopedFileIo use(faults);
+        Recorder p;
+        r = run(d.file("A"), "", p, o);
+      }
+      const std::string at = "op " + std::to_string(int(op)) + " call " + std::to_string(nth);
+      if (r.exit_code == 0) {
+        done = true;
+        EXPECT_EQ(memos_of(d.file("A.DAT")), sorted) << at;
+        EXPECT_EQ(names_in(d), (std::vector<std::string>{"A.DAT", "A.K01", "A.MEM"})) << at;
+      } else if (file_bytes(d.file("A.DAT")) == dat) {
+        EXPECT_NE(r.exit_code, 0) << at;
+        EXPECT_EQ(file_bytes(d.file("A.MEM")), mem) << at;
+        EXPECT_EQ(file_bytes(d.file("A.K01")), k01) << at;
+        EXPECT_EQ(names_in(d), (std::vector<std::string>{"A.DAT", "A.K01", "A.MEM"}))
+            << at << " " << r.text;
+      } else {
+        // Swapped in, but the key files could not follow: none is left.
+        EXPECT_EQ(r.text, "Cannot write to key file") << at;
+        EXPECT_NE(r.text, "The data file is unchanged") << at;
+        EXPECT_EQ(memos_of(d.file("A.DAT")), sorted) << at;
+        EXPECT_EQ(names_in(d), (std::vector<std::string>{"A.DAT", "A.MEM"})) << at;
+      }
+      restore();
+    }
+    EXPECT_TRUE(done) << int(op);
+  }
+}
+
+// Records the mode of every file created.
+class ModeRecorder : public FaultFileIo {
+ public:
+  using FaultFileIo::FaultFileIo;
+  std::map<std::string, unsigned> modes;
+  int open(const std::string& path, int flags, unsigned perm) override {
+    if (flags & O_CREAT) modes[path.substr(path.find_last_of('/') + 1)] = perm;
+    return FaultFileIo::open(path, flags, perm);
+  }
+};
+
+TEST(SortTool, TheRunFileOfAnEncryptFileIsTheOwnersOnly) {
+  for (bool encrypt : {false, true}) {
+    TempDir d;
+    DataFileControl c =
+        sample_layout(encrypt ? uint16_t(DataFileFlags::kSystemFile | DataFileFlags::kOwner |
+                                         DataFileFlags::kEncrypt)
+                              : uint16_t(DataFileFlags::kSystemFile));
+    if (encrypt) {
+      c.owner_id = "SECRET";
+      c.owner_key = owner_key_derive("SECRET");
+    }
+    std::vector<Row> rows;
+    for (int i = 0; i < 7; ++i) rows.push_back(Row{i * 3 % 7, "R" + std::to_string(i)});
+    write_sample(d.file("E.DAT"), rows, c);
+    ModeRecorder io(posix_file_io());
+    SortToolResult r;
+    {
+      ScopedFileIo use(io);
+      Recorder p;
+      p.ask = true;
+      p.owner = "SECRET";
+      SortToolOptions o;
+      o.sort_key = "SAM:ID";
+      o.budget.run_bytes = 58 + 2 * (c.header.record_length + 8);
+      r = run(d.file("E"), "", p, o);
+    }
+    ASSERT_EQ(r.exit_code, 0) << r.text;
+    ASSERT_TRUE(io.modes.count("E.T01")) << encrypt;
+    EXPECT_EQ(io.modes["E.T01"], encrypt ? 0600u : 0660u);
+    EXPECT_EQ(read_sample(d.file("E.DAT"), encrypt ? "SECRET" : "").ids(),
+              (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+  }
+  // The layer's create with a mode.
+  TempDir d;
+  FileHandle h = file_create(d.file("P.DAT"), 0, 0600);
+  ASSERT_NE(h, kNoFile);
+  file_close(h);
+  EXPECT_EQ(fs::status(d.file("P.DAT")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

@@ -206,7 +206,9 @@ class FaultFileIo : public FileIo {
 FileHandle file_open(std::string_view path, int mode);
 // Creates a new file, or truncates an existing one (mode 0660, kAttrReadOnly
 // takes the write bits away); the handle is open for reading and writing.
-FileHandle file_create(std::string_view path, int attributes = 0);
+// `mode` replaces 0660 for a new file (an existing one keeps its mode, so a
+// caller that needs the mode deletes the file first).
+FileHandle file_create(std::string_view path, int attributes = 0, unsigned mode = kCreateMode);
 // Bytes read (fewer at the end of the file), or -1.
 long file_read(FileHandle h, void* buf, size_t count);
 // 0 when every byte was written, else -1 (code 5 for a short write).

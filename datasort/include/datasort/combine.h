@@ -135,6 +135,10 @@ struct CombineJob {
   bool remove_key_files = false;
   SortBudget budget;
   SortPrompt* prompt = nullptr;  // nullptr: nobody to ask
+  // Stop before the swap: the complete output stays under its temporary
+  // names, the data file open in output.handle (not yet synced; the memo
+  // file synced and closed), for the later stages to finish and swap in.
+  bool stage_only = false;
 
   // Filled by the copy.
   DataFileControl output;        // the output's layout and header
@@ -164,10 +168,11 @@ int datafile_read_header(FileHandle h, uint8_t header[kDataFileHeaderSize],
 // when the input is compressed); the bytes read.
 size_t record_block_read(SortInput& in, size_t records);
 
-// Copies the inputs into the output and swaps it in under its name. 0; 1 no
-// memory; 2 the output cannot be written or swapped in; 3 an input cannot be
-// read; -1 abandoned by the user. On any failure the temporaries are deleted
-// and every file that was there before is there as it was.
+// Copies the inputs into the output and swaps it in under its name (with
+// stage_only: leaves it under the temporary names). 0; 1 no memory; 2 the
+// output cannot be written or swapped in; 3 an input cannot be read; -1
+// abandoned by the user. On any failure the temporaries are deleted and every
+// file that was there before is there as it was.
 int datafile_combine(CombineJob& job);
 
 // Recomputes the live bounds (header offsets 29 and 25) from the record

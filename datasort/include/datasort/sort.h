@@ -5,6 +5,7 @@
 // one. Records equal in the key keep the order of their record numbers.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "datafile/datafile.h"
@@ -45,5 +46,21 @@ struct SortStats {
 int datafile_sort(std::string_view path, DataFileControl& ctl, const SortKey& key,
                   const SortBudget& budget, StationLock* hold = nullptr,
                   SortStats* stats = nullptr);
+
+// The sorted file only: writes the records of the data file open in
+// ctl.handle, sorted by `key`, as a complete data file at `sorted_path`,
+// with `run_path` as the run file (created readable by its owner only when
+// the file is ENCRYPT, and deleted at the end). The data file is not
+// changed and ctl.handle stays open. `commit` brings the sorted file to disk
+// before it is closed (not needed when it is only renamed between temporary
+// names and synced later). On success *written tells whether a sorted file
+// was written (not for fewer than 2 records) and *deleted_head gives the
+// head of its deleted chain. On failure neither file remains.
+int datafile_sort_to(DataFileControl& ctl, const SortKey& key, const SortBudget& budget,
+                     const std::string& sorted_path, const std::string& run_path, bool commit,
+                     bool* written, uint32_t* deleted_head, SortStats* stats = nullptr);
+
+// Mode of the run file of an ENCRYPT file.
+inline constexpr unsigned kPrivateFileMode = 0600;
 
 }  // namespace zano
