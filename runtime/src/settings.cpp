@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,28 @@ std::optional<int> parse_int(const std::string& v, int lo, int hi) {
   }
   if (n < lo || n > hi) return std::nullopt;
   return n;
+}
+
+// A number of bytes, optionally followed by K, M or G (1024, 1024^2, 1024^3);
+// from 1 to 2^40.
+std::optional<size_t> parse_bytes(const std::string& v) {
+  std::string digits = v;
+  uint64_t unit = 1;
+  if (!digits.empty()) {
+    char last = digits.back();
+    if (last == 'K' || last == 'k') unit = uint64_t(1) << 10;
+    if (last == 'M' || last == 'm') unit = uint64_t(1) << 20;
+    if (last == 'G' || last == 'g') unit = uint64_t(1) << 30;
+    if (unit != 1) digits.pop_back();
+  }
+  if (digits.empty() || digits.size() > 13) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + uint64_t(c - '0');
+  }
+  if (n == 0 || n > (uint64_t(1) << 40) / unit) return std::nullopt;
+  return size_t(n * unit);
 }
 
 bool constant_time_equal(std::string_view a, std::string_view b) {
@@ -169,6 +192,16 @@ void parse_settings(std::string_view text, Settings* s, std::vector<std::string>
       }
     } else if (key == "terminal_trace") {
       s->terminal_trace = value;
+    } else if (size_t* bytes = key == "sort_copy_memory"    ? &s->sort_copy_memory
+                               : key == "sort_run_memory"   ? &s->sort_run_memory
+                               : key == "sort_merge_memory" ? &s->sort_merge_memory
+                               : key == "sort_key_memory"   ? &s->sort_key_memory
+                                                            : nullptr) {
+      if (auto n = parse_bytes(value)) {
+        *bytes = *n;
+      } else {
+        problem(line_no, key + " wants a number of bytes (K, M or G after it: 1024s)");
+      }
     } else {
       problem(line_no, "unknown key \"" + key + "\"");
     }

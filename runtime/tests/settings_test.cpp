@@ -104,5 +104,25 @@ TEST(Settings, AccessPasswordIsCheckedAgainstItsHash) {
   install_settings(default_settings());
 }
 
+TEST(Settings, SortMemoryInBytes) {
+  Settings s = default_settings();
+  EXPECT_EQ(s.sort_copy_memory, size_t(1) << 20);
+  std::vector<std::string> problems;
+  parse_settings(
+      "sort_copy_memory = 4096\n"
+      "sort_run_memory = 32M\n"
+      "sort_merge_memory = 2k\n"
+      "sort_key_memory = 1G\n"
+      "sort_run_memory = 0\n"
+      "sort_merge_memory = 12Q\n"
+      "sort_key_memory = 2000G\n",
+      &s, &problems);
+  EXPECT_EQ(s.sort_copy_memory, 4096u);
+  EXPECT_EQ(s.sort_run_memory, size_t(32) << 20);
+  EXPECT_EQ(s.sort_merge_memory, 2048u);
+  EXPECT_EQ(s.sort_key_memory, size_t(1) << 30);
+  EXPECT_EQ(problems.size(), 3u);  // 0, a unit that is none, beyond 2^40
+}
+
 }  // namespace
 }  // namespace zano

@@ -5,6 +5,7 @@
 // lines (README.md, "Settings"); every key has a default, so a machine without
 // the file works.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -49,6 +50,15 @@ struct Settings {
   // File the terminal layer appends its trace to; empty = no trace. The
   // environment variable ZANO_TRACE, when set, takes the file's place.
   std::string terminal_trace;
+  // Memory in bytes the sort tool may use in place of the machine's free
+  // memory: the copy buffers (they fix the coded blocks of a compressed
+  // output), a sort run, the merge buffers and each key build. The tool's
+  // command-line options take their place. Defaults: 1 MiB, 64 MiB, 16 MiB,
+  // 8 MiB (the sort library's own defaults).
+  size_t sort_copy_memory = size_t(1) << 20;
+  size_t sort_run_memory = size_t(64) << 20;
+  size_t sort_merge_memory = size_t(16) << 20;
+  size_t sort_key_memory = size_t(8) << 20;
 };
 
 // The defaults with install_dir and program_dir filled from the running program.

@@ -141,6 +141,15 @@ bool sort_entry_screen(Runtime& rt, SortToolOptions& o) {
   return true;
 }
 
+SortBudget sort_budget_from(const Settings& s) {
+  SortBudget b;
+  b.combine_bytes = s.sort_copy_memory;
+  b.run_bytes = s.sort_run_memory;
+  b.merge_bytes = s.sort_merge_memory;
+  b.key_bytes = s.sort_key_memory;
+  return b;
+}
+
 std::string sort_parse_args(const std::vector<std::string>& args, SortToolOptions& o) {
   for (const std::string& a : args) {
     size_t eq = a.find('=');
@@ -171,6 +180,7 @@ std::string sort_parse_args(const std::vector<std::string>& args, SortToolOption
 
 int sort_tool_main(const std::vector<std::string>& args, Backend* backend) {
   SortToolOptions o;
+  o.budget = sort_budget_from(settings());
   if (!args.empty()) {
     std::string err = sort_parse_args(args, o);
     if (!err.empty()) {

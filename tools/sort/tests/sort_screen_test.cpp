@@ -9,6 +9,7 @@
 #include "datafile/bytes.h"
 #include "datafile/datafile.h"
 #include "datafile/fileio.h"
+#include "runtime/settings.h"
 #include "runtime/test_backend.h"
 
 namespace zano {
@@ -91,6 +92,44 @@ TEST(SortScreen, CommandLineOptionsAndExitCodes) {
   EXPECT_TRUE(o.compress && o.retain_deletions && o.remove_key_files);
   EXPECT_EQ(o.budget.merge_bytes, 100u);
   EXPECT_NE(sort_parse_args({"--owner=SECRET", "--input=X"}, o), "");
+}
+
+std::vector<uint8_t> bytes_of(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(SortScreen, MemoryBudgetFromTheSettingsUnlessAnOptionGivesIt) {
+  const SortBudget lib, set = sort_budget_from(default_settings());
+  EXPECT_EQ(set.combine_bytes, lib.combine_bytes);
+  EXPECT_EQ(set.run_bytes, lib.run_bytes);
+  EXPECT_EQ(set.merge_bytes, lib.merge_bytes);
+  EXPECT_EQ(set.key_bytes, lib.key_bytes);
+
+  Dir d;
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 30; ++i) ids.push_back(i % 7);  // the helper marks 32 at most
+  write_ids(d.file("A.DAT"), ids);
+  Settings s = default_settings();
+  s.sort_run_memory = 60;  // not one record a run
+  install_settings(s);
+  EXPECT_EQ(sort_tool_main({"--input=" + d.file("A"), "--key=T:ID"}), 1);
+  EXPECT_EQ(sort_tool_main({"--input=" + d.file("A"), "--key=T:ID", "--run-memory=100000"}), 0);
+
+  // The copy block, and so the coded bytes, follow the budget in force:
+  // runs of 0x02 cross the records (a status, then an id of four 0x02) but
+  // not the blocks.
+  write_ids(d.file("A.DAT"), std::vector<int32_t>(30, 0x02020202));
+  s.sort_copy_memory = 12 + 2 * 9 * 3;  // blocks of 3 records
+  install_settings(s);
+  ASSERT_EQ(sort_tool_main({"--input=" + d.file("A"), "--output=" + d.file("S"), "--compress"}), 0);
+  install_settings(default_settings());
+  ASSERT_EQ(sort_tool_main({"--input=" + d.file("A"), "--output=" + d.file("D"), "--compress"}), 0);
+  ASSERT_EQ(sort_tool_main({"--input=" + d.file("A"), "--output=" + d.file("C"), "--compress",
+                            "--copy-memory=" + std::to_string(12 + 2 * 9 * 3)}),
+            0);
+  EXPECT_EQ(bytes_of(d.file("S.DAT")), bytes_of(d.file("C.DAT")));
+  EXPECT_NE(bytes_of(d.file("S.DAT")), bytes_of(d.file("D.DAT")));
 }
 
 TEST(SortScreen, EntryScreenRunsTheToolWithItsTexts) {

@@ -10,6 +10,7 @@
 
 #include "datasort/sort_tool.h"
 #include "runtime/runtime.h"
+#include "runtime/settings.h"
 
 namespace zano {
 
@@ -37,14 +38,21 @@ class ScreenSortPrompt final : public SortPrompt {
 // first field or Ctrl-Esc).
 bool sort_entry_screen(Runtime& rt, SortToolOptions& o);
 
+// The memory budget of the installation settings (sort_copy_memory,
+// sort_run_memory, sort_merge_memory, sort_key_memory).
+SortBudget sort_budget_from(const Settings& s);
+
 // The command line: --input=NAMES --output=NAME --key=TEXT --compress
 // --retain-deletions --remove-key-files, and the memory budget in bytes
-// (--copy-memory, --run-memory, --merge-memory, --key-memory). Empty on
-// success, else what is wrong.
+// (--copy-memory, --run-memory, --merge-memory, --key-memory), each in place
+// of the figure `o` holds (the settings'). Empty on success, else what is
+// wrong.
 std::string sort_parse_args(const std::vector<std::string>& args, SortToolOptions& o);
 
 // The program: with no arguments the entry screen on `backend` (nullptr: the
-// terminal), else the command line with nobody to ask. The exit code.
+// terminal), else the command line with nobody to ask. The memory budget
+// comes from the installation settings unless an option gives it. The exit
+// code.
 int sort_tool_main(const std::vector<std::string>& args, Backend* backend = nullptr);
 
 }  // namespace zano
