@@ -153,7 +153,8 @@ int sort_input_open(CombineJob& job, SortInput& in, bool further) {
           std::optional<std::string> id;
           if (job.prompt && job.prompt->can_ask())
             id = job.prompt->ask_owner_id(std::string(sort_text::kOwnerIdRequired) +
-                                          std::string(base_name(in.path)));
+                                              std::string(base_name(in.path)),
+                                          open_text::kOwnerIdLabel);
           if (!id || id->empty()) return sort_code::kOwnerMissing;
           in.ctl.owner_id = id->substr(0, kMaxOwnerIdLength);
           in.handle = in.ctl.handle = file_open(in.path, kOpenRead);

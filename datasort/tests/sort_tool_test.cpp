@@ -10,6 +10,7 @@
 #include <map>
 
 #include "datafile/bytes.h"
+#include "datafile/datafile_open.h"
 #include "datafile/key_page.h"
 #include "datafile/memo.h"
 #include "datafile/station_lock.h"
@@ -39,7 +40,11 @@ class Recorder : public SortPrompt {
   bool can_ask() const override { return ask; }
   void progress(std::string_view t) override { progress_texts.emplace_back(t); }
   void show(std::string_view t) override { shown.emplace_back(t); }
-  std::optional<std::string> ask_owner_id(std::string_view) override { return owner; }
+  std::string label;
+  std::optional<std::string> ask_owner_id(std::string_view, std::string_view l) override {
+    label = l;
+    return owner;
+  }
   bool ask_continue(const std::vector<std::string>& lines) override {
     for (auto& l : lines) shown.push_back(l);
     return go_on;
@@ -188,6 +193,19 @@ TEST(SortTool, OwnerIdIsAskedAndMissingWithoutAUser) {
   r = run(d.file("E"), "", user, o);
   ASSERT_EQ(r.exit_code, 0) << r.text;
   EXPECT_EQ(read_sample(d.file("E.DAT"), "DR SMITH").ids(), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(user.label, "Owner ID:");
+  // The same prompt answers the open sequence of the engine.
+  {
+    Recorder opener;
+    opener.owner = "DR SMITH";
+    DataFileControl in;
+    in.path = d.file("E.DAT");
+    in.open_mode = kOpenRead;
+    ASSERT_EQ(datafile_open_input(in, &opener), 1);
+    EXPECT_EQ(opener.label, "Owner ID:");
+    EXPECT_EQ(in.header.record_count, 3u);
+    datafile_close(in);
+  }
   user.owner = "DR JONES";
   EXPECT_EQ(run(d.file("E"), "", user).text, "Incorrect Owner ID");
 }

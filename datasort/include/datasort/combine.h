@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "datafile/datafile.h"
+#include "datafile/datafile_open.h"
 #include "datafile/fileio.h"
 #include "datafile/station_lock.h"
 #include "datasort/rle.h"
@@ -48,7 +49,7 @@ int sort_code_exit(int code);
 namespace sort_text {
 inline constexpr std::string_view kWildcardsNotAllowed = "Wildcards not allowed";
 inline constexpr std::string_view kExistingReplaced = "Existing file will be replaced";
-inline constexpr std::string_view kOwnerIdRequired = "Owner ID required for ";
+inline constexpr std::string_view kOwnerIdRequired = open_text::kOwnerIdRequired;
 inline constexpr std::string_view kCombining = "Combining files";
 inline constexpr std::string_view kReading = "Reading file";
 inline constexpr std::string_view kSortingFiles = "Sorting files";
@@ -87,19 +88,16 @@ struct SortBudget {
 };
 
 // What the tool may ask of a user, supplied by the caller (the screens live
-// above this library). The defaults are "no user": nothing is shown and every
+// above this library). It is an OpenPrompt, so the same object answers the
+// open sequence's questions (its show and ask_owner_id with the label
+// "Owner ID:"); the defaults are "no user": nothing is shown and every
 // question is answered no.
-class SortPrompt {
+class SortPrompt : public OpenPrompt {
  public:
-  virtual ~SortPrompt() = default;
   // True when questions reach a person.
   virtual bool can_ask() const { return false; }
   // A progress text ("Reading file", "Sorting file", "Building key file" ...).
   virtual void progress(std::string_view text) {}
-  // A message that needs no answer ("Existing file will be replaced" ...).
-  virtual void show(std::string_view text) {}
-  // Asks for an owner ID below `prompt`; nothing when nobody answers.
-  virtual std::optional<std::string> ask_owner_id(std::string_view prompt) { return std::nullopt; }
   // Shows the lines and waits for a key; false when it is Ctrl-Esc.
   virtual bool ask_continue(const std::vector<std::string>& lines) { return false; }
   // A window with a heading and lines, closed by any key.

@@ -54,12 +54,13 @@ void ScreenSortPrompt::show(std::string_view text) {
   rt_.refresh();
 }
 
-std::optional<std::string> ScreenSortPrompt::ask_owner_id(std::string_view prompt) {
+std::optional<std::string> ScreenSortPrompt::ask_owner_id(std::string_view prompt,
+                                                          std::string_view label) {
   std::string id;
   ScreenSpec spec;
   spec.window = WindowSpec{0, 0, 6, 50, Frame::kSingle};
   spec.texts.push_back(ScreenText{1, 2, std::string(prompt)});
-  spec.texts.push_back(ScreenText{3, 2, "Owner ID:"});
+  spec.texts.push_back(ScreenText{3, 2, std::string(label)});
   FieldSpec hidden;
   hidden.kind = FieldKind::kHidden;
   spec.fields = {hidden, entry(3, 12, "@S30", bind_text(id))};

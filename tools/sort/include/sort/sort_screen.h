@@ -26,7 +26,7 @@ class ScreenSortPrompt final : public SortPrompt {
   bool can_ask() const override { return true; }
   void progress(std::string_view text) override;
   void show(std::string_view text) override;
-  std::optional<std::string> ask_owner_id(std::string_view prompt) override;
+  std::optional<std::string> ask_owner_id(std::string_view prompt, std::string_view label) override;
   bool ask_continue(const std::vector<std::string>& lines) override;
   void notice(std::string_view heading, const std::vector<std::string>& lines) override;
 
