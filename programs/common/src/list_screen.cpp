@@ -98,9 +98,23 @@ ListScreen::ListScreen(Runtime& rt, ListSpec spec)
 
 ListScreen::~ListScreen() = default;
 
-void ListScreen::report(std::string_view message) {
-  if (spec_.stop) spec_.stop(message);
-  else stop(message);
+void ListScreen::show_failure(int error) {
+  set_form_message(record_error_text(error));
+  rt_.beep();
+  // An empty list is left next: its message line would vanish unread.
+  if (spec_.message_row > 0 && !page_.empty()) {
+    rt_.screen().text(spec_.message_row, spec_.message_col, centre(FORM_MESSAGE, kFormMessageLength));
+    message_shown_ = true;
+  } else {
+    rt_.message_box(clip(FORM_MESSAGE));
+  }
+}
+
+void ListScreen::clear_message() {
+  if (!message_shown_) return;
+  message_shown_ = false;
+  clear_form_message();
+  rt_.screen().text(spec_.message_row, spec_.message_col, FORM_MESSAGE);
 }
 
 void ListScreen::run() {
@@ -156,6 +170,7 @@ void ListScreen::run() {
     else
       rt_.screen().hide_cursor();
     scr_->accept();
+    clear_message();  // a failed add's message stays until the next key
     const int k = scr_->last_key();
     const int fld = scr_->field();
     if (k == key::kCtrlEsc) break;
@@ -491,34 +506,14 @@ bool ListScreen::add() {
 bool ListScreen::numbering_add() {
   DataFile& f = file();
   const ListNumbering& nb = *spec_.numbering;
-  const int nkey = key_number(decl(), nb.key);
   f.clear();
   f.release();
   FORM_ACTION = form_action::kAdd;
   int64_t number = 0;
   std::vector<uint8_t> added;
-  int r = 0;
-  for (int tries = 0;; ++tries) {
-    f.clear(1);
-    f.position_first(nkey);
-    if (f.previous() == 0) {
-      RecordView last = buffer();
-      number = std::strtoll(field_value(last, nb.number_field).c_str(), nullptr, 10) + 1;
-    } else {
-      number = 1;
-    }
-    if (nb.next_number) number = nb.next_number(number);
+  if (int r = add_placeholder(number, added); r != 0) {
     f.clear();
-    RecordView rec = buffer();
-    bind_field(f, decl(), nb.number_field).set(std::to_string(number));
-    if (nb.fill) nb.fill(rec);
-    added = bytes_of(f);
-    r = f.add();
-    // Another station has just taken the number: the next one.
-    if (r != record_error::kDuplicateKey || tries + 1 >= nb.max_tries) break;
-  }
-  if (r != 0) {
-    report(std::string("Error: ") + record_error_text(r) + " Adding to " + std::string(decl().base_name()));
+    show_failure(r);  // nothing was added: the list stays on its page
     return false;
   }
   const uint32_t record = f.record_number();
@@ -533,6 +528,39 @@ bool ListScreen::numbering_add() {
   remove_placeholder(record, added, number);
   if (!page_.empty()) same_page();
   return false;
+}
+
+// Adds the placeholder: 0, or the add's error once it is not a duplicate or
+// the tries are used up.
+int ListScreen::add_placeholder(int64_t& number, std::vector<uint8_t>& added) {
+  DataFile& f = file();
+  const ListNumbering& nb = *spec_.numbering;
+  const int nkey = key_number(decl(), nb.key);
+  const int tries = std::max(nb.max_tries, 1);
+  int r = 0;
+  for (int t = 0; t < tries; ++t) {
+    f.clear(1);
+    f.position_first(nkey);
+    if (f.previous() == 0) {
+      RecordView last = buffer();
+      number = std::strtoll(field_value(last, nb.number_field).c_str(), nullptr, 10) + 1;
+    } else {
+      number = 1;
+    }
+    if (nb.next_number) number = nb.next_number(number);
+    f.clear();
+    RecordView rec = buffer();
+    Binding field = bind_field(f, decl(), nb.number_field);
+    field.set(std::to_string(number));
+    // Past the highest number the field holds there is no number left.
+    if (std::strtoll(field.get().c_str(), nullptr, 10) != number) return record_error::kDuplicateKey;
+    if (nb.fill) nb.fill(rec);
+    added = bytes_of(f);
+    r = f.add();
+    // Another station has just taken the number: the next one.
+    if (r != record_error::kDuplicateKey) break;
+  }
+  return r;
 }
 
 void ListScreen::remove_placeholder(uint32_t record, const std::vector<uint8_t>& added, int64_t number) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "datafile/fileio.h"
 #include "shapes_fixture.h"
 
 namespace zano::shapes_test {
@@ -311,6 +314,131 @@ TEST_F(ListScreenTest, RowWhoseRecordWentMeanwhileIsRefreshedNotEdited) {
   list.run();
   EXPECT_EQ(seen, (std::vector<std::string>{"ADAMS", "SMALL", "SMITH", "SMYTHE", "YOUNG"}));
   EXPECT_EQ(name_by_number(9), "YOUNG");
+}
+
+// Whether any screen row shows the text.
+bool on_screen(Station& st, const std::string& text) {
+  for (int r = 1; r <= 25; ++r)
+    if (st.row(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// A numbering add that cannot add shows the run time's text and stays on its
+// page with nothing added: only a duplicate is retried, a bounded number of
+// times; the message goes to the list's message line, or to the message box
+// when the list has none.
+TEST_F(ListScreenTest, NumberingAddThatCannotAddShowsTheErrorAndStaysOnThePage) {
+  struct Case {
+    const char* what;
+    bool fault;          // a failed write instead of numbers taken
+    bool message_line;   // else the message box
+    int expect_tries;
+  };
+  const Case cases[] = {
+      {"every number taken by another station, message line", false, true, 4},
+      {"every number taken by another station, message box", false, false, 4},
+      {"a failed write, message line", true, true, 1},
+      {"a failed write, message box", true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    {
+      DataFile f;
+      ASSERT_EQ(f.create(declaration_layout(kTestFile, data_path(d))), 0);
+    }
+    add_records(d, {{1, "ADAMS", 0}, {2, "BAKER", 0}, {3, "SMALL", 0}});
+    Station st(d);
+    ListSpec spec = test_list(st, true, true);
+    spec.numbering->max_tries = 4;
+    if (c.message_line) {
+      spec.message_row = 20;
+      spec.message_col = 26;
+    }
+    int tries = 0;
+    FaultFileIo faults(posix_file_io());
+    std::unique_ptr<ScopedFileIo> use;
+    spec.numbering->fill = [&](RecordView& r) {
+      ++tries;
+      if (c.fault) {
+        faults.fail_at(FileOp::kWrite, 1, EIO);
+        use = std::make_unique<ScopedFileIo>(faults);
+      } else {
+        add_records(d, {{int(r.get_long("TST:NUM")), "OTHER", 0}});  // just before ours
+      }
+    };
+    bool form_opened = false;
+    spec.before_form = [&](ListScreen&, int16_t) { form_opened = true; };
+    ListScreen list(st.rt, spec);
+    std::string text, rows;
+    int bells = 0;
+    auto look = [&] {
+      use.reset();
+      text = clip(FORM_MESSAGE);
+      bells = st.backend.bells();
+      rows = list_row(st, 1) + "," + list_row(st, 2) + "," + list_row(st, 3);
+    };
+    st.backend.type("{Down}{Ins}");
+    st.backend.scenes.push_back([&] {
+      look();
+      if (c.message_line) {
+        EXPECT_EQ(st.row(20, 26, 30), centre(text, 30));
+        st.backend.type("{Down}");  // the next key clears the line; the list goes on
+        st.backend.scenes.push_front([&] {
+          EXPECT_EQ(clip(st.row(20, 26, 30)), "");
+          EXPECT_EQ(list.point(), 3);
+          st.backend.type("{Esc}");
+        });
+      } else {
+        EXPECT_TRUE(on_screen(st, text));
+        st.backend.type(" ");  // closes the box
+        st.backend.scenes.push_front([&] {
+          EXPECT_FALSE(on_screen(st, text));
+          EXPECT_EQ(list.point(), 2);
+          st.backend.type("{Esc}");
+        });
+      }
+    });
+    list.run();
+    EXPECT_EQ(tries, c.expect_tries);
+    EXPECT_FALSE(form_opened);
+    EXPECT_FALSE(text.empty());
+    if (c.fault) {
+      EXPECT_NE(text, record_error_text(record_error::kDuplicateKey)) << "the write's own error";
+    } else {
+      EXPECT_EQ(text, record_error_text(record_error::kDuplicateKey));
+    }
+    EXPECT_GE(bells, 1);
+    EXPECT_EQ(rows, "ADAMS,BAKER,SMALL") << "the list stays on its page";
+    EXPECT_TRUE(st.stops.empty());
+    EXPECT_EQ(st.backend.keys_left(), 0u);
+    // Nothing of ours was added.
+    auto recs = records_by_number(d);
+    for (auto& [n, name] : recs) EXPECT_NE(name, "") << n;
+    EXPECT_EQ(recs.size(), c.fault ? 3u : 7u);
+    EXPECT_TRUE(verify_data_file(data_path(d)).ok());
+  }
+}
+
+// A file whose highest number is the highest the number field holds has no
+// next number: nothing is added (no placeholder numbered 0 or wrapped).
+TEST_F(ListScreenTest, NoNumberPastTheFieldsHighestIsAdded) {
+  add_records(dir, {{1, "ADAMS", 0}, {2147483647, "LAST", 0}});
+  Station st(dir);
+  ListSpec spec = test_list(st, true, true);
+  spec.message_row = 20;
+  spec.message_col = 26;
+  ListScreen list(st.rt, spec);
+  std::string line;
+  st.backend.type("{Ins}");
+  st.backend.scenes.push_back([&] {
+    line = st.row(20, 26, 30);
+    st.backend.type("{Esc}");
+  });
+  list.run();
+  EXPECT_EQ(line, centre(record_error_text(record_error::kDuplicateKey), 30));
+  EXPECT_EQ(records_by_number(dir), (std::vector<std::pair<int, std::string>>{{1, "ADAMS"}, {2147483647, "LAST"}}));
+  EXPECT_TRUE(st.stops.empty());
 }
 
 }  // namespace

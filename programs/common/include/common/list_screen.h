@@ -67,9 +67,12 @@ inline constexpr size_t kLocatorLength = 15;
 
 // The numbering add: Ins (and an empty page) adds a placeholder at once with
 // the next number, the last number by `key` plus 1 (1 for an empty file),
-// retrying with the next number while the add is refused as a duplicate; the
-// form gets FORM_ACTION 5; a form that ends without writing makes the list
-// read the placeholder back and delete it only when it still is one.
+// retrying with the next number while the add is refused as a duplicate (40),
+// at most `max_tries` adds; the form gets FORM_ACTION 5; a form that ends
+// without writing makes the list read the placeholder back and delete it only
+// when it still is one. An add that fails otherwise, or is still refused on the
+// last try, adds nothing: the list sets FORM_MESSAGE to the run time's error
+// text, shows it on its message line, beeps and stays on its page.
 struct ListNumbering {
   std::string key;           // "MAS:ID_KEY"
   std::string number_field;  // "MAS:ID_NO"
@@ -124,9 +127,14 @@ struct ListSpec {
   // written: the form returned 0).
   std::function<void(ListScreen&, int16_t action)> before_form;
   std::function<void(ListScreen&, int16_t action, bool written)> after_form;
-  // Failures of the numbering add (other than duplicates): the stop service
-  // by default. A hook that returns lets the list go on.
+  // Unused by the list itself (a failed numbering add shows its message and
+  // the list goes on); kept for instances that declare it.
   std::function<void(std::string_view message)> stop;
+  // Where the list shows FORM_MESSAGE (centred in 30) when a numbering add
+  // fails; row 0 (and an empty page, which the list leaves next): in the run
+  // time's message box, which waits for a key.
+  int message_row = 0;
+  int message_col = 0;
   bool fill_on_open = true;  // false: the instance fills the first page itself
 };
 
@@ -190,9 +198,11 @@ class ListScreen {
   void empty_page();
   bool add();  // true when a record was written (then shown)
   bool numbering_add();
+  int add_placeholder(int64_t& number, std::vector<uint8_t>& added);
+  void show_failure(int error);
+  void clear_message();
   void remove_placeholder(uint32_t record, const std::vector<uint8_t>& added, int64_t number);
   bool call_form(int16_t action);
-  void report(std::string_view message);
 
   Runtime& rt_;
   ListSpec spec_;
@@ -208,6 +218,7 @@ class ListScreen {
   bool skip_anchor_ = false;
   uint32_t anchor_ = 0;
   std::string locator_;
+  bool message_shown_ = false;
 };
 
 }  // namespace zano
