@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "datafile/key_file.h"
@@ -111,13 +112,45 @@ std::string staged_key_base(const std::string& output) {
   return output.substr(0, dot) + "~" + output.substr(dot);
 }
 
-// Every key file of the family of `base`, with a build's leftovers.
+// The files of the family of `base` (its stem with any extension) from one
+// listing of its directory, by upper-case extension; the names as found.
+// False when the directory cannot be listed.
+bool list_family(const std::string& base, std::map<std::string, std::string>* found) {
+  found->clear();
+  const size_t ns = name_start(base);
+  size_t dot = base.find('.', ns);
+  if (dot == std::string::npos) dot = base.size();
+  const std::string stem = upper_str(std::string_view(base).substr(ns, dot - ns));
+  const std::string dir = ns == 0 ? "." : base.substr(0, ns - 1);
+  std::vector<std::string> names;
+  if (file_io().list_dir(file_resolve_name(dir.empty() ? "/" : dir), &names) != 0) return false;
+  for (const std::string& n : names) {
+    size_t d = n.find('.');
+    if (d == std::string::npos || upper_str(std::string_view(n).substr(0, d)) != stem) continue;
+    (*found)[upper_str(std::string_view(n).substr(d))] = base.substr(0, ns) + n;
+  }
+  return true;
+}
+
+// The number of a key file's extension (".K01" is 1), 0 for another one.
+unsigned key_number_of(std::string_view ext) {
+  for (unsigned k = 1; k <= 255; ++k)
+    if (ext == key_file_extension(k)) return k;
+  return 0;
+}
+
+// Every key file of the family of `base`, with a build's leftovers (and,
+// for the staged family, its report). One listing, not a look-up per key.
 void delete_key_family(const std::string& base) {
-  for (unsigned k = 1; k <= 255; ++k) delete_if_there(key_file_path(base, k));
-  delete_if_there(path_with_extension(base, ".KNW"));
-  delete_if_there(path_with_extension(base, ".KTP"));
-  if (base.find('~', name_start(base)) != std::string::npos)
-    delete_if_there(path_with_extension(base, ".BLD"));
+  const bool staged = base.find('~', name_start(base)) != std::string::npos;
+  std::map<std::string, std::string> found;
+  if (!list_family(base, &found)) {
+    for (unsigned k = 1; k <= 255; ++k) delete_if_there(key_file_path(base, k));
+    return;
+  }
+  for (const auto& [ext, path] : found)
+    if (key_number_of(ext) || ext == ".KNW" || ext == ".KTP" || (staged && ext == ".BLD"))
+      file_delete(path);
 }
 
 // Puts the duplicates report of the staged build beside the data file, the
@@ -314,12 +347,13 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
   // the family goes, so that the next open rebuilds them.
   const std::string report = path_with_extension(job.output_path, ".BLD");
   const std::string staged_report = path_with_extension(stage_keys, ".BLD");
-  bool keys_ok = true;
-  for (unsigned k = 1; k <= 255 && keys_ok; ++k) {
-    std::string from = key_file_path(stage_keys, k), to = key_file_path(job.output_path, k);
-    if (file_is_regular(from)) keys_ok = file_replace(from, to) == 0;
-    else if (file_is_regular(to)) keys_ok = file_delete(to) == 0;
-  }
+  std::map<std::string, std::string> staged_files, old_files;
+  bool keys_ok = list_family(stage_keys, &staged_files) && list_family(job.output_path, &old_files);
+  for (const auto& [ext, path] : staged_files)
+    if (keys_ok && key_number_of(ext))
+      keys_ok = file_replace(path, key_file_path(job.output_path, key_number_of(ext))) == 0;
+  for (const auto& [ext, path] : old_files)
+    if (keys_ok && key_number_of(ext) && !staged_files.count(ext)) keys_ok = file_delete(path) == 0;
   if (!keys_ok) {
     delete_key_family(job.output_path);
     delete_key_family(stage_keys);
