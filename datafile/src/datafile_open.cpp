@@ -356,11 +356,15 @@ int write_temporaries(DataFileControl& ctl, std::string_view memo_target, bool s
 // missing, the file there is a left-over of the missing data file and is
 // replaced, unless it holds the same bytes (another station creating the same
 // file). 0 in place; 1 the data file appeared meanwhile; -1 failure.
+// The bytes are compared before the data file is looked for: a station that
+// created the file changes its key and memo files only after its data file
+// is in place, so a file found changed here is replaced only when no data
+// file had appeared by then.
 int install_beside_missing(const std::string& temp, const std::string& target, const std::string& dat) {
   int r = detail::file_link_new(temp, target);
   if (r <= 0) return r;
-  if (file_is_regular(dat)) return 1;
   if (detail::same_contents(temp, target)) return file_delete(temp) == 0 ? 0 : -1;
+  if (file_is_regular(dat)) return 1;
   return file_replace(temp, target);
 }
 

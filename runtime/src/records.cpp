@@ -18,6 +18,7 @@
 #include "datafile/datafile_open.h"
 #include "datafile/key_file.h"
 #include "datafile/key_update.h"
+#include "datafile/memo.h"
 #include "records_internal.h"
 
 namespace zano {
@@ -434,48 +435,91 @@ int DataFile::close() {
   return done();
 }
 
+// The control block of a new, empty file of `layout` at path_.
+DataFileControl DataFile::new_file(const DataFileControl& layout) const {
+  DataFileControl c = layout;
+  c.path = path_;
+  c.open_mode = kOpenReadWrite;
+  c.status = OpenStatus::kOpened;
+  c.handle = c.memo_handle = kNoFile;
+  c.key_files.clear();
+  datafile_set_counts(c);
+  c.header.signature = kDataFileSignature;
+  c.header.record_count = c.header.deleted_count = 0;
+  c.header.first_live_record = c.header.last_live_record = c.header.deleted_head = 0;
+  if (c.header.has(DataFileFlags::kOwner)) c.owner_key = owner_key_derive(c.owner_id);
+  datafile_stamp_created(c);
+  return c;
+}
+
+namespace {
+// The code of a create whose files could not be written; a name not found
+// while creating is its directory.
+int create_error() {
+  uint16_t e = file_last_error();
+  return e == dos_error::kPathNotFound || e == dos_error::kFileNotFound ? record_error::kPathNotFound
+                                                                        : record_error::kWriteFault;
+}
+}  // namespace
+
 int DataFile::create(const DataFileControl& layout) {
   close();
   path_ = file_resolve_name(layout.path);
   owner_ = layout.owner_id;
   if (path_.empty()) return fail(record_error::kInvalidName);
-  lock_fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kCreateMode);
-  if (lock_fd_ < 0)
-    return fail(errno == ENOENT || errno == ENOTDIR ? record_error::kPathNotFound
-                                                    : record_error::kAccessDenied);
-  int r = take_presence(true, true);
-  if (r != 0) {
-    close_files();
-    return fail(r);
+  // A file already there is replaced only while no other station has it
+  // open; stations waiting on it find the new file under the name and
+  // open that one.
+  lock_fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (lock_fd_ < 0 && errno != ENOENT)
+    return fail(errno == ENOTDIR ? record_error::kPathNotFound : record_error::kAccessDenied);
+  if (lock_fd_ >= 0) {
+    if (int r = take_presence(true, true)) {
+      close_files();
+      return fail(r);
+    }
   }
-  ctl_ = layout;
-  ctl_.path = path_;
-  ctl_.key_files.clear();
-  ctl_.handle = file_create(path_);
-  if (ctl_.handle == kNoFile) {
-    close_files();
-    return fail(record_error::kAccessDenied);
+  DataFileControl c = new_file(layout);
+  const std::string memo = memo_file_path(path_);
+  // The memo and key files are renamed into place before the data file. So
+  // that a failure in between leaves no old record without its memo, the old
+  // memo file keeps a second name until the new data file is in place.
+  std::string kept;
+  if (lock_fd_ >= 0 && file_is_regular(memo)) {
+    kept = memo + ".~" + std::to_string(::getpid());
+    ::unlink(kept.c_str());
+    if (::link(memo.c_str(), kept.c_str()) != 0) kept.clear();
   }
-  datafile_set_counts(ctl_);
-  ctl_.header.signature = kDataFileSignature;
-  ctl_.header.record_count = ctl_.header.deleted_count = 0;
-  ctl_.header.first_live_record = ctl_.header.last_live_record = ctl_.header.deleted_head = 0;
-  if (ctl_.header.has(DataFileFlags::kOwner)) ctl_.owner_key = owner_key_derive(ctl_.owner_id);
-  datafile_stamp_created(ctl_);
-  r = 0;
-  if (datafile_write_layout(ctl_) != 0) r = record_error::kWriteFault;
-  if (r == 0 && ctl_.header.has(DataFileFlags::kMemo)) {
-    FileHandle m = file_create(path_with_extension(path_, ".MEM"));
-    uint8_t head[6];
-    put_u16(head, 0x334D);
-    put_u32(head + 2, 0);
-    if (m == kNoFile || file_write(m, head, 6) != 0) r = record_error::kWriteFault;
-    file_close(m);
+  int r = datafile_create(c, memo, false) == 0 ? 0 : create_error();
+  datafile_close(c);
+  if (r != 0 && lock_fd_ >= 0) {
+    // The old data file is still in place: give it back its memo file and
+    // key files of its own (some may have been replaced already).
+    FileStat now, old;
+    if (!kept.empty() && file_stat(memo, &now) == 0 && file_stat(kept, &old) == 0 &&
+        (now.device != old.device || now.inode != old.inode) && file_replace(kept, memo) == 0)
+      kept.clear();
+    ctl_ = DataFileControl{};
+    if (open_files(true) == 0) rebuild_locked();
   }
-  if (r == 0 && key_build_all(ctl_) != 0) r = record_error::kWriteFault;
+  if (!kept.empty()) ::unlink(kept.c_str());
   close_files();
   ctl_ = DataFileControl{};
   return r ? fail(r) : done();
+}
+
+int DataFile::create_missing(const DataFileControl& layout) {
+  close();
+  path_ = file_resolve_name(layout.path);
+  owner_ = layout.owner_id;
+  if (path_.empty() || !datafile_name_valid(path_)) return fail(record_error::kInvalidName);
+  DataFileControl c = new_file(layout);
+  OpenStatus s = datafile_create_missing(c);
+  int err = create_error();
+  datafile_close(c);
+  // Whether ours or another station's, a file in place is opened like any.
+  if (s != OpenStatus::kOpened && !file_is_regular(path_)) return fail(err);
+  return open(path_, owner_);
 }
 
 // ---- Header, records and keys under a lock ----------------------------------

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -431,6 +432,66 @@ TEST_F(Stations, InjectedWriteFaultsLoseNothingAcknowledged) {
       }
     }
   }
+}
+
+// Two stations that find the same file missing at the same moment both
+// create it, as the program frame does: neither truncates the other's new
+// file, so each one's record is there, and no temporary file is left.
+TEST(CreateMissing, TwoStationsCreatingAtOnceKeepBothRecords) {
+  for (int round = 0; round < 25; ++round) {
+    TempDir dir;
+    const std::string path = dir / "RACE.DAT";
+    Signal go;
+    std::vector<pid_t> kids;
+    for (int32_t station = 1; station <= 2; ++station)
+      kids.push_back(spawn([&, station] {
+        go.await();
+        DataFile f;
+        int r = f.open(path);
+        if (r == re::kFileNotFound) r = f.create_missing(people_layout(path));
+        if (r != 0 || !f.is_open()) return false;
+        f.clear();
+        set_person(f, "STATION " + std::to_string(station), station, "T");
+        return f.add() == 0;
+      }));
+    go.post();
+    go.post();
+    for (pid_t k : kids) ASSERT_EQ(0, wait_exit(k)) << "round " << round;
+    VerifyReport v = verify_data_file(path);
+    ASSERT_TRUE(v.ok()) << "round " << round << ": " << failures(v);
+    EXPECT_EQ(v.live, 2u) << "round " << round;
+    DataFile f;
+    ASSERT_EQ(0, f.open(path));
+    for (int32_t station = 1; station <= 2; ++station) {
+      f.clear();
+      set_person(f, "", station, "");
+      ASSERT_EQ(0, f.get_by_key(kNumberKey)) << "round " << round << " station " << station;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(e.path().filename().string()[0], '~') << "left behind: " << e.path();
+  }
+}
+
+// A file already there is opened, not created again.
+TEST(CreateMissing, AFileCreatedMeanwhileIsOpenedWithItsRecords) {
+  TempDir dir;
+  const std::string path = dir / "LATE.DAT";
+  DataFile first;
+  ASSERT_EQ(0, first.create_missing(people_layout(path)));
+  first.clear();
+  set_person(first, "FIRST", 1, "T");
+  ASSERT_EQ(0, first.add());
+  DataFile second;
+  ASSERT_EQ(0, second.create_missing(people_layout(path)));  // both have it open
+  second.clear();
+  set_person(second, "", 1, "");
+  ASSERT_EQ(0, second.get_by_key(kNumberKey));
+  EXPECT_EQ(person_name(second), "FIRST");
+  first.close();
+  second.close();
+  EXPECT_TRUE(verify_data_file(path).ok());
+  DataFile nowhere;
+  EXPECT_EQ(re::kPathNotFound, nowhere.create_missing(people_layout(dir / "NODIR/X.DAT")));
 }
 
 }  // namespace

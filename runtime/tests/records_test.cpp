@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
 
 #include "datafile/bytes.h"
+#include "datafile/fileio.h"
 #include "datafile/key_file.h"
 #include "records_util.h"
 #include "temp_dir_util.h"
@@ -279,6 +281,62 @@ TEST_F(Records, OpenMissingAndCreateNeedsExclusiveUse) {
   other.close();
   EXPECT_EQ(0, db.build_keys());
   EXPECT_EQ(f.dos_name(), "PEOPLE.DAT");
+}
+
+// A create that replaces a file writes the new one under temporary names and
+// renames it over the old one: a write or rename failing at any point leaves
+// the old file whole, memos and keys included, with nothing left under a
+// temporary name.
+TEST(RecordCreate, AFailedReplaceLeavesTheOldFile) {
+  TempDir dir;
+  const std::string path = dir / "NOTES.DAT";
+  auto fill = [&] {
+    DataFile f;
+    ASSERT_EQ(0, f.create(people_layout(path, true)));
+    ASSERT_EQ(0, f.open(path));
+    for (int i = 1; i <= 30; ++i) {
+      f.clear();
+      set_person(f, "P" + std::to_string(i), i, "A");
+      set_memo(f, "memo of " + std::to_string(i));
+      ASSERT_EQ(0, f.add());
+    }
+  };
+  fill();
+  for (FileOp op : {FileOp::kWrite, FileOp::kRename}) {
+    for (int nth = 1;; ++nth) {
+      FaultFileIo faults(posix_file_io());
+      faults.fail_at(op, nth, EIO);
+      int r;
+      {
+        ScopedFileIo use(faults);
+        DataFile f;
+        r = f.create(people_layout(path, true));
+      }
+      if (faults.calls(op) < nth) {
+        ASSERT_EQ(0, r);  // every point of the create was tried
+        EXPECT_GT(nth, 2);
+        break;
+      }
+      ASSERT_NE(0, r) << "call " << nth;
+      VerifyReport v = verify_data_file(path);
+      ASSERT_TRUE(v.ok()) << "call " << nth << ": " << all_failures(v);
+      ASSERT_EQ(30u, v.live) << "call " << nth;
+      DataFile f;
+      ASSERT_EQ(0, f.open(path)) << "call " << nth;
+      f.clear();
+      set_person(f, "", 17, "");
+      ASSERT_EQ(0, f.get_by_key(kNumberKey)) << "call " << nth;
+      EXPECT_EQ(memo_text(f), "memo of 17") << "call " << nth;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ASSERT_EQ(e.path().filename().string().find('~'), std::string::npos)
+            << "left behind: " << e.path();
+    }
+    // The create that went through replaced the file by an empty one.
+    VerifyReport v = verify_data_file(path);
+    EXPECT_TRUE(v.ok()) << all_failures(v);
+    EXPECT_EQ(0u, v.live);
+    fill();
+  }
 }
 
 TEST_F(Records, ClearGivesBlanksLowestAndHighestValues) {

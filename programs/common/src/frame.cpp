@@ -148,14 +148,10 @@ void Program::G_OPENFILES2(DeclaredFile& f) {
       return;
     }
     case record_error::kFileNotFound: {
-      int c = df.create(declaration_layout(f.decl(), f.path()));
-      // Another station starting at the same moment may have created it
-      // first and have it open (55): then it opens like any file.
-      if (c != 0 && df.open(f.path()) == 0) return;
+      // Another station starting at the same moment may create it too: the
+      // one whose file is in place first wins and both open that file.
+      int c = df.create_missing(declaration_layout(f.decl(), f.path()));
       if (c != 0) cannot_share(f, c);
-      df.close();
-      int o = df.open(f.path());
-      if (o != 0) cannot_share(f, o);
       return;
     }
     default:

@@ -17,7 +17,8 @@
 // system) uses open-file-description locks on a lock space far beyond the
 // data (docs/record-services.md has the layout):
 //   - every opener holds the presence byte shared; build_keys and create take
-//     it exclusively and get 55 while another station has the file open;
+//     it exclusively and get 55 while another station has the file open
+//     (create_missing needs no lock: it never overwrites a file in place);
 //   - add, put and delete run under the update byte held exclusively, and
 //     re-read the data header, the key headers and the memo header under it;
 //     every read runs under the same byte held shared, so a reader sees whole
@@ -113,9 +114,19 @@ class DataFile {
   int open(std::string_view path, std::string_view owner_id = {});
   // Creates the data file described by `layout` (path, header and descriptor
   // lists as a declaration gives them), an empty memo file when it has MEMO,
-  // and its key files. Needs exclusive use (55 while another station has it
-  // open). The file is left closed.
+  // and its key files, replacing a file of that name: everything is written
+  // under temporary names and renamed into place, the data file last, so a
+  // failed create leaves the old file as it was. Replacing needs exclusive
+  // use (55 while another station has it open). The file is left closed.
   int create(const DataFileControl& layout);
+  // Creates the data file of `layout` that an open found missing (2), as
+  // stations that start together do: the files are written under temporary
+  // names and the data file is linked into place last, so when another
+  // station got there first its file is kept, never truncated. Then the file
+  // in place, ours or the other station's, is opened shared (as open). 0; 29
+  // the files could not be written (3 their directory is missing); else as
+  // open.
+  int create_missing(const DataFileControl& layout);
   int close();
   bool is_open() const { return ctl_.handle != kNoFile; }
 
@@ -203,6 +214,7 @@ class DataFile {
   void close_files();
   void reset_caches();
   int take_presence(bool exclusive, bool wait);
+  DataFileControl new_file(const DataFileControl& layout) const;
   int reload_header();
   int reload_keys(bool check_marker);
   int read_record(uint32_t n, uint8_t* out);
