@@ -337,23 +337,30 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
     return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
   close_out();
 
+  // The old key files go before the swap: should the run stop between the
+  // swap and the key files' renames, no key file of the old records is left
+  // beside the new ones (a missing key file is rebuilt at the next open).
+  std::map<std::string, std::string> old_files;
+  if (!list_family(job.output_path, &old_files))
+    return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
+  for (const auto& [ext, path] : old_files)
+    if (key_number_of(ext) && file_delete(path) != 0)
+      return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
+
   // The swap: data and memo file as one step (the old pair back on failure).
   if (sort_swap_pair(job.temp_path, job.output_path, memo ? job.temp_memo_path : "",
                      memo ? memo_file_path(job.output_path) : "") != 0)
     return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
   job.swapped = true;
-  // The key files: the new ones in place of the old, and no old one left
-  // that the new file does not have. Should a rename fail, every key file of
-  // the family goes, so that the next open rebuilds them.
+  // The new key files under their names. Should a rename fail, every key
+  // file of the family goes, so that the next open rebuilds them.
   const std::string report = path_with_extension(job.output_path, ".BLD");
   const std::string staged_report = path_with_extension(stage_keys, ".BLD");
-  std::map<std::string, std::string> staged_files, old_files;
-  bool keys_ok = list_family(stage_keys, &staged_files) && list_family(job.output_path, &old_files);
+  std::map<std::string, std::string> staged_files;
+  bool keys_ok = list_family(stage_keys, &staged_files);
   for (const auto& [ext, path] : staged_files)
     if (keys_ok && key_number_of(ext))
       keys_ok = file_replace(path, key_file_path(job.output_path, key_number_of(ext))) == 0;
-  for (const auto& [ext, path] : old_files)
-    if (keys_ok && key_number_of(ext) && !staged_files.count(ext)) keys_ok = file_delete(path) == 0;
   if (!keys_ok) {
     delete_key_family(job.output_path);
     delete_key_family(stage_keys);
