@@ -409,6 +409,47 @@ TEST(RecordMemo, ChainsAreFreedAndReused) {
   EXPECT_TRUE(verify_data_file(path).ok());
 }
 
+// A chain whose last link runs back into itself is read within the memo
+// length and given back whole on delete; the blocks then serve a new memo.
+TEST(RecordMemo, ALoopingChainIsReadBoundedAndFreed) {
+  TempDir dir;
+  std::string path = dir / "NOTES.DAT";
+  {
+    DataFile db;
+    ASSERT_EQ(0, db.create(people_layout(path, true)));
+    ASSERT_EQ(0, db.open(path));
+    db.clear();
+    set_person(db, "A", 1, "");
+    set_memo(db, std::string(300, 'x'));  // blocks 1 and 2
+    ASSERT_EQ(0, db.add());
+  }
+  {
+    FileHandle m = file_open(dir / "NOTES.MEM", kOpenReadWrite);
+    uint8_t link[4];
+    put_u32(link, 1);
+    ASSERT_GE(file_seek(m, 6 + 256, 0), 0);
+    ASSERT_EQ(0, file_write(m, link, 4));  // block 2 -> block 1
+    file_close(m);
+  }
+  DataFile db;
+  ASSERT_EQ(0, db.open(path));
+  ASSERT_EQ(0, db.get(1));
+  EXPECT_EQ(db.memo().size(), 600u);
+  EXPECT_EQ(memo_text(db).substr(0, 252), std::string(252, 'x'));
+  ASSERT_EQ(0, db.del());
+  VerifyReport r = verify_data_file(path);
+  EXPECT_TRUE(r.ok()) << all_failures(r);
+  db.clear();
+  set_person(db, "B", 2, "");
+  set_memo(db, std::string(400, 'y'));
+  ASSERT_EQ(0, db.add());
+  EXPECT_EQ(file_seek(db.control().memo_handle, 0, 2), 6 + 2 * 256);  // both blocks reused
+  ASSERT_EQ(0, db.get(db.record_number()));
+  EXPECT_EQ(memo_text(db), std::string(400, 'y'));
+  r = verify_data_file(path);
+  EXPECT_TRUE(r.ok()) << all_failures(r);
+}
+
 TEST(MemoryFiles, ShortFileLeavesTheRestOfTheBuffer) {
   TempDir dir;
   MemoryFile m;
