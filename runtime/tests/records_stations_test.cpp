@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "datafile/fileio.h"
+#include "datafile/key_file.h"
 #include "records_util.h"
 #include "runtime/records.h"
 #include "temp_dir_util.h"
@@ -242,8 +243,11 @@ TEST_F(Stations, EightWritersUnderHolds) {
   for (auto& [n, name] : in_file) EXPECT_TRUE(ops.count(n)) << "never written: " << n;
 }
 
-// Readers running beside writers see whole records and ordered keys: a
-// writer keeps rewriting records whose name and type carry the same version.
+// Readers running beside writers see whole records and ordered keys: two
+// writers keep rewriting records whose name and type carry the same version,
+// and four readers check every record they read against the key entry that
+// led to it (a read meeting a half-done change would see the record written
+// and the key pages not yet, or the other way round).
 TEST_F(Stations, ReadersSeeWholeOperations) {
   {
     DataFile f;
@@ -254,47 +258,64 @@ TEST_F(Stations, ReadersSeeWholeOperations) {
       ASSERT_EQ(0, f.add());
     }
   }
-  pid_t writer = spawn([&] {
-    DataFile f;
-    if (f.open(path) != 0) return false;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    for (int v = 1; std::chrono::steady_clock::now() < end; ++v) {
-      int32_t n = 1 + v % 60;
-      f.clear();
-      set_person(f, "", n, "");
-      if (f.get_by_key(kNumberKey) != 0) return false;
-      std::string ver = std::to_string(v % 100000);
-      set_person(f, "V" + std::to_string(n) + "_" + ver, n, ver);
-      if (f.put() != 0) return false;
-    }
-    return true;
-  });
-  DataFile f;
-  ASSERT_EQ(0, f.open(path));
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-  int scans = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    int key = scans % 2 ? kNumberKey : kNameKey;
-    ASSERT_EQ(0, f.position_first(key));
-    int count = 0;
-    std::string last;
-    while (f.next() == 0) {
-      ++count;
-      std::string name = person_name(f);
-      std::string ver = name.substr(name.find('_') + 1);
-      ASSERT_EQ(ver, person_type(f)) << "torn record " << name;
-      ASSERT_EQ(name.substr(1, name.find('_') - 1), std::to_string(person_number(f)));
-      if (key == kNameKey) {
-        ASSERT_LE(last, name);  // upper-cased names compare as written here
-        last = name;
+  std::vector<pid_t> writers, readers;
+  for (int w = 0; w < 2; ++w)
+    writers.push_back(spawn([&, w] {
+      DataFile f;
+      if (f.open(path) != 0) return false;
+      auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+      for (int v = 1; std::chrono::steady_clock::now() < end; ++v) {
+        int32_t n = 1 + (2 * v + w) % 60;  // each writer its own records
+        f.clear();
+        set_person(f, "", n, "");
+        if (f.get_by_key(kNumberKey) != 0) return false;
+        std::string ver = std::to_string(v % 100000);
+        set_person(f, "V" + std::to_string(n) + "_" + ver, n, ver);
+        if (f.put() != 0) return false;
       }
-    }
-    ASSERT_EQ(re::kNoRecord, f.error_code());
-    ASSERT_GE(count, 1);
-    ++scans;
-  }
-  EXPECT_EQ(0, wait_exit(writer));
-  EXPECT_GT(scans, 0);
+      return true;
+    }));
+  for (int r = 0; r < 4; ++r)
+    readers.push_back(spawn([&, r] {
+      auto bad = [](const std::string& why) {
+        std::fprintf(stderr, "reader: %s\n", why.c_str());
+        return false;
+      };
+      DataFile f;
+      if (f.open(path) != 0) return bad("open");
+      auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+      int scans = 0;
+      while (std::chrono::steady_clock::now() < end) {
+        const int key = (scans + r) % 3 == 0 ? kNameKey : (scans + r) % 3 == 1 ? kTypeKey : kNumberKey;
+        if (f.position_first(key) != 0) return bad("position");
+        int count = 0;
+        std::string last;
+        while (f.next() == 0) {
+          ++count;
+          std::string name = person_name(f);
+          std::string ver = name.substr(name.find('_') + 1);
+          if (ver != person_type(f)) return bad("torn record " + name);
+          if (name.substr(1, name.find('_') - 1) != std::to_string(person_number(f)))
+            return bad("torn record " + name);
+          const DataFileControl& c = f.control();
+          std::vector<uint8_t> own(c.keys[key - 1].key_length);
+          if (!key_encode(c, c.key_files[key - 1]->first_component, unsigned(key),
+                          f.data() - kRecordPrefixSize, own.data()) ||
+              own != f.position().key)
+            return bad("key entry and record disagree at " + name);
+          if (key == kNameKey) {
+            if (name < last) return bad("out of order at " + name);  // upper-cased names compare as written
+            last = name;
+          }
+        }
+        if (f.error_code() != re::kNoRecord) return bad("scan ended with " + std::to_string(f.error_code()));
+        if (count < 1) return bad("empty scan");
+        ++scans;
+      }
+      return scans > 0;
+    }));
+  for (pid_t p : readers) EXPECT_EQ(0, wait_exit(p)) << "a reader";
+  for (pid_t p : writers) EXPECT_EQ(0, wait_exit(p)) << "a writer";
 }
 
 // A writer killed at random instants: the file opens (after a rebuild when
