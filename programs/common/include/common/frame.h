@@ -79,7 +79,7 @@ class DeclaredFile {
 
 class Program {
  public:
-  // Looks every file of the spec up in the declarations (a name without one
+  // Looks every file its ProgramSpec lists up in the declarations (a name without one
   // ends the process: a program declared a file nobody described) and makes
   // this the current program. While it lives, the run service closes its
   // data files before a child program runs.
