@@ -1,6 +1,7 @@
 #include "datafile/station_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,13 @@ namespace zano {
 
 namespace {
 
-int ofd_lock(int fd, int64_t offset, int type) {
+void (*before_lock_hook)() = nullptr;
+
+constexpr int kSwapRetries = 8;
+
+}  // namespace
+
+int ofd_lock(int fd, int64_t offset, int type, bool wait) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = short(type);
@@ -20,13 +27,13 @@ int ofd_lock(int fd, int64_t offset, int type) {
   fl.l_start = offset;
   fl.l_len = 1;
   for (;;) {
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return 0;
     if (errno == EINTR) continue;
     return errno == EACCES ? EAGAIN : errno;
   }
 }
 
-}  // namespace
+void StationLock::set_before_lock_for_testing(void (*hook)()) { before_lock_hook = hook; }
 
 StationLock& StationLock::operator=(StationLock&& o) noexcept {
   if (this != &o) {
@@ -51,22 +58,30 @@ int StationLock::open_path(std::string_view path, bool write) {
   return 0;
 }
 
-int StationLock::take_exclusive(std::string_view path) {
-  if (int e = open_path(path, true)) return e;
-  if (skip_) return 0;
-  int e = ofd_lock(fd_, kStationLockPresence, F_WRLCK);
-  if (e) release();
-  return e;
+int StationLock::take(std::string_view path, bool exclusive) {
+  for (int attempt = 0;; ++attempt) {
+    if (int e = open_path(path, exclusive)) return e;
+    if (skip_) return 0;
+    if (before_lock_hook) before_lock_hook();
+    int e = ofd_lock(fd_, kStationLockPresence, exclusive ? F_WRLCK : F_RDLCK, false);
+    if (!e && !exclusive) e = ofd_lock(fd_, kStationLockUpdate, F_RDLCK, false);
+    if (e) {
+      release();
+      return e;
+    }
+    // The lock only counts if the path still names the file it is on.
+    std::string p = file_resolve_name(path);
+    struct stat a, b;
+    if (fstat(fd_, &a) == 0 && ::stat(p.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+      return 0;
+    release();
+    if (attempt >= kSwapRetries) return EAGAIN;
+  }
 }
 
-int StationLock::take_for_reading(std::string_view path) {
-  if (int e = open_path(path, false)) return e;
-  if (skip_) return 0;
-  int e = ofd_lock(fd_, kStationLockPresence, F_RDLCK);
-  if (!e) e = ofd_lock(fd_, kStationLockUpdate, F_RDLCK);
-  if (e) release();
-  return e;
-}
+int StationLock::take_exclusive(std::string_view path) { return take(path, true); }
+
+int StationLock::take_for_reading(std::string_view path) { return take(path, false); }
 
 void StationLock::release() {
   if (fd_ >= 0) ::close(fd_);  // closing the description drops its locks

@@ -15,6 +15,7 @@
 #include "datafile/bytes.h"
 #include "datafile/field_types.h"
 #include "datafile/memo.h"
+#include "datafile/station_lock.h"
 
 namespace zano {
 namespace {
@@ -426,7 +427,7 @@ TEST_F(ConvertTest, AFileAnotherStationHasOpenIsNotRewritten) {
   struct flock fl {};
   fl.l_type = F_RDLCK;
   fl.l_whence = SEEK_SET;
-  fl.l_start = int64_t(1) << 62;
+  fl.l_start = kStationLockPresence;
   fl.l_len = 1;
   ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
   ConvertResult r = convert(at("A.DAT"), layout(patients(at("A.DAT"), 30)));

@@ -116,19 +116,6 @@ HoldClock& steady_hold_clock() {
   return clock;
 }
 
-int ofd_lock(int fd, int64_t offset, int type, bool wait) {
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = short(type);
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = 1;
-  for (;;) {
-    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
-}
-
 long read_at(FileHandle h, int64_t offset, void* buf, size_t count) {
   if (&file_io() == &posix_file_io() && h >= 0) {
     file_set_last_error(0);
@@ -331,7 +318,7 @@ int DataFile::take_presence(bool exclusive, bool wait) {
   HoldClock& clk = clock_ ? *clock_ : steady_hold_clock();
   double deadline = clk.seconds() + (wait ? wait_seconds() : 0);
   for (;;) {
-    int e = lock(kLockPresence, exclusive ? F_WRLCK : F_RDLCK, false);
+    int e = lock(kStationLockPresence, exclusive ? F_WRLCK : F_RDLCK, false);
     if (e == 0) return 0;
     if (e != EAGAIN && e != EACCES) return record_error::kAccessDenied;
     if (clk.seconds() >= deadline) return record_error::kInUse;
@@ -412,11 +399,11 @@ int DataFile::open(std::string_view path, std::string_view owner_id) {
   int r;
   {
     // No update is half done while the layout and key headers are read.
-    if (lock(kLockUpdate, F_RDLCK, true) != 0) {
+    if (lock(kStationLockUpdate, F_RDLCK, true) != 0) {
       close_files();
       return fail(record_error::kAccessDenied);
     }
-    Unlock u(lock_fd_, kLockUpdate);
+    Unlock u(lock_fd_, kStationLockUpdate);
     r = open_files(false);
   }
   if (r != 0) {
@@ -631,20 +618,20 @@ int DataFile::check_unique(const uint8_t* rec, uint32_t self) {
 
 int DataFile::take_hold(uint32_t rec) {
   if (held_ == rec) return 0;
-  int e = lock(kLockHoldBase + rec, F_WRLCK, false);
+  int e = lock(kStationLockHoldBase + rec, F_WRLCK, false);
   if (e == EAGAIN || e == EACCES) return record_error::kHeld;
   if (e != 0) return record_error::kAccessDenied;
-  if (held_ != 0) lock(kLockHoldBase + held_, F_UNLCK, false);
+  if (held_ != 0) lock(kStationLockHoldBase + held_, F_UNLCK, false);
   held_ = rec;
   return 0;
 }
 
 int DataFile::held_elsewhere(uint32_t rec) {
   if (held_ == rec) return 0;
-  int e = lock(kLockHoldBase + rec, F_WRLCK, false);
+  int e = lock(kStationLockHoldBase + rec, F_WRLCK, false);
   if (e == EAGAIN || e == EACCES) return record_error::kHeld;
   if (e != 0) return record_error::kAccessDenied;
-  lock(kLockHoldBase + rec, F_UNLCK, false);
+  lock(kStationLockHoldBase + rec, F_UNLCK, false);
   return 0;
 }
 
@@ -655,7 +642,7 @@ void DataFile::hold(double limit_seconds) {
 
 void DataFile::release() {
   hold_next_ = false;
-  if (held_ != 0 && lock_fd_ >= 0) lock(kLockHoldBase + held_, F_UNLCK, false);
+  if (held_ != 0 && lock_fd_ >= 0) lock(kStationLockHoldBase + held_, F_UNLCK, false);
   held_ = 0;
 }
 
@@ -834,8 +821,8 @@ int DataFile::locked_read(Locate locate) {
     if (!checked) {
       rec = 0;
       key.clear();
-      if (lock(kLockUpdate, F_RDLCK, true) != 0) return fail(record_error::kAccessDenied);
-      Unlock u(lock_fd_, kLockUpdate);
+      if (lock(kStationLockUpdate, F_RDLCK, true) != 0) return fail(record_error::kAccessDenied);
+      Unlock u(lock_fd_, kStationLockUpdate);
       r = reload_header();
       if (r == 0 && nav_key_ > 0) {
         KeyFileControl& kc = *ctl_.key_files[nav_key_ - 1];
@@ -898,8 +885,8 @@ int DataFile::previous() { return read_step(false); }
 
 bool DataFile::peek(bool forward) {
   if (!is_open()) return false;
-  if (lock(kLockUpdate, F_RDLCK, true) != 0) return false;
-  Unlock u(lock_fd_, kLockUpdate);
+  if (lock(kStationLockUpdate, F_RDLCK, true) != 0) return false;
+  Unlock u(lock_fd_, kStationLockUpdate);
   if (reload_header() != 0) return false;
   if (nav_key_ > 0 && read_key_header(size_t(nav_key_ - 1)) != 0) return false;
   uint32_t rec = 0;
@@ -946,8 +933,8 @@ int DataFile::get_by_key(int k) {
 
 int DataFile::unique_test() {
   if (!is_open()) return fail(record_error::kNotOpen);
-  if (lock(kLockUpdate, F_RDLCK, true) != 0) return fail(record_error::kAccessDenied);
-  Unlock u(lock_fd_, kLockUpdate);
+  if (lock(kStationLockUpdate, F_RDLCK, true) != 0) return fail(record_error::kAccessDenied);
+  Unlock u(lock_fd_, kStationLockUpdate);
   int r = reload_header();
   if (r == 0) r = reload_keys(true);
   if (r == 0) r = check_unique(record_.data(), current_);
@@ -966,8 +953,8 @@ int DataFile::begin_update() {
 
 int DataFile::add() {
   if (!is_open()) return fail(record_error::kNotOpen);
-  if (lock(kLockUpdate, F_WRLCK, true) != 0) return fail(record_error::kAccessDenied);
-  Unlock u(lock_fd_, kLockUpdate);
+  if (lock(kStationLockUpdate, F_WRLCK, true) != 0) return fail(record_error::kAccessDenied);
+  Unlock u(lock_fd_, kStationLockUpdate);
   if (int r = begin_update()) return fail(r);
   DataFileHeader& h = ctl_.header;
   record_[0] = 0;
@@ -1034,8 +1021,8 @@ int DataFile::add() {
 int DataFile::put() {
   if (!is_open()) return fail(record_error::kNotOpen);
   if (current_ == 0) return fail(record_error::kNoRecord);
-  if (lock(kLockUpdate, F_WRLCK, true) != 0) return fail(record_error::kAccessDenied);
-  Unlock u(lock_fd_, kLockUpdate);
+  if (lock(kStationLockUpdate, F_WRLCK, true) != 0) return fail(record_error::kAccessDenied);
+  Unlock u(lock_fd_, kStationLockUpdate);
   if (int r = begin_update()) return fail(r);
   const uint32_t n = current_;
   DataFileHeader& h = ctl_.header;
@@ -1102,8 +1089,8 @@ int DataFile::put() {
 int DataFile::del() {
   if (!is_open()) return fail(record_error::kNotOpen);
   if (current_ == 0) return fail(record_error::kNoRecord);
-  if (lock(kLockUpdate, F_WRLCK, true) != 0) return fail(record_error::kAccessDenied);
-  Unlock u(lock_fd_, kLockUpdate);
+  if (lock(kStationLockUpdate, F_WRLCK, true) != 0) return fail(record_error::kAccessDenied);
+  Unlock u(lock_fd_, kStationLockUpdate);
   if (int r = begin_update()) return fail(r);
   const uint32_t n = current_;
   DataFileHeader& h = ctl_.header;
@@ -1253,11 +1240,11 @@ int DataFile::build_keys() {
     if (take_presence(true, false) != 0) return fail(record_error::kInUse);
     int r;
     {
-      if (lock(kLockUpdate, F_WRLCK, true) != 0) {
+      if (lock(kStationLockUpdate, F_WRLCK, true) != 0) {
         take_presence(false, false);
         return fail(record_error::kAccessDenied);
       }
-      Unlock u(lock_fd_, kLockUpdate);
+      Unlock u(lock_fd_, kStationLockUpdate);
       r = rebuild_locked();
       if (r == 0 && ctl_.handle != kNoFile && key_open_all(ctl_) != OpenStatus::kOpened)
         r = record_error::kKeysDamaged;

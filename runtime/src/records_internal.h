@@ -7,14 +7,9 @@
 
 #include "datafile/datafile.h"
 #include "datafile/key_page.h"
+#include "datafile/station_lock.h"  // the lock bytes and ofd_lock
 
 namespace zano {
-
-// The lock space lies far beyond any data (records end below 2^48 bytes).
-inline constexpr int64_t kLockBase = int64_t(1) << 62;
-inline constexpr int64_t kLockPresence = kLockBase;      // shared: open; exclusive: rebuild, create
-inline constexpr int64_t kLockUpdate = kLockBase + 1;    // exclusive: add/put/delete; shared: a read
-inline constexpr int64_t kLockHoldBase = kLockBase + 64; // + record number: that record's hold
 
 // The reserved word of a key file header: bit 31 is set while an update
 // changes the file; bits 0-30 count the updates, so a station can tell that
@@ -29,10 +24,6 @@ inline bool key_marked(uint32_t reserved) { return (reserved & kKeyUpdateMarker)
 // 0 or -1 for a write (every byte written).
 long read_at(FileHandle h, int64_t offset, void* buf, size_t count);
 int write_at(FileHandle h, int64_t offset, const void* buf, size_t count);
-
-// One byte at `offset` with an open-file-description lock (F_RDLCK,
-// F_WRLCK or F_UNLCK); 0 or the errno value.
-int ofd_lock(int fd, int64_t offset, int type, bool wait);
 
 // Reads the 6-byte memo header into ctl.memo_header; 0, or -1 when it cannot
 // be read or its signature is wrong.
