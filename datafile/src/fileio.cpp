@@ -599,6 +599,17 @@ long file_read(FileHandle h, void* buf, size_t count) {
   return n;
 }
 
+bool file_read_exact(FileHandle h, void* buf, size_t count) {
+  auto* p = static_cast<uint8_t*>(buf);
+  size_t got = 0;
+  while (got < count) {
+    long r = file_read(h, p + got, count - got);
+    if (r <= 0) return false;
+    got += size_t(r);
+  }
+  return true;
+}
+
 int file_write(FileHandle h, const void* buf, size_t count) {
   clear_error();
   if (h == kNoFile) return fail(dos_error::kInvalidHandle);

@@ -11,16 +11,6 @@ namespace {
 
 const HelpName kReturnTopic = {'R', 'E', 'T', 'U', 'R', 'N', ' ', ' '};
 
-bool read_exact(FileHandle h, uint8_t* buf, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    long r = file_read(h, buf + got, n - got);
-    if (r <= 0) return false;
-    got += size_t(r);
-  }
-  return true;
-}
-
 bool on_screen(int row, int col) {
   return row >= 1 && row <= kHelpScreenRows && col >= 1 && col <= kHelpScreenCols;
 }
@@ -83,7 +73,7 @@ int HelpViewer::load_index() {
   };
   uint8_t head[kHelpHeaderSize];
   HelpFileHeader fh;
-  if (!read_exact(h, head, sizeof head) || !help_parse_header(head, sizeof head, &fh)) return fail();
+  if (!file_read_exact(h, head, sizeof head) || !help_parse_header(head, sizeof head, &fh)) return fail();
   if (fh.signature != kHelpSignatureOlder && fh.signature != kHelpSignatureNewer) return fail();
   if (fh.index_offset < kHelpMinIndexOffset) return fail();
   int64_t size = file_seek(h, 0, 2);
@@ -93,7 +83,7 @@ int HelpViewer::load_index() {
   if (count > kHelpMaxIndexEntries) return fail();  // our bound in place of "out of memory"
   std::vector<uint8_t> raw(size_t(count) * kHelpIndexEntrySize);
   if (count > 0) {
-    if (file_seek(h, fh.index_offset, 0) < 0 || !read_exact(h, raw.data(), raw.size())) return fail();
+    if (file_seek(h, fh.index_offset, 0) < 0 || !file_read_exact(h, raw.data(), raw.size())) return fail();
   }
   index_ = help_parse_index(raw.data(), raw.size());
   handle_ = h;
@@ -122,11 +112,11 @@ int HelpViewer::find(const HelpName& name) const {
 bool HelpViewer::read_topic(uint32_t offset, HelpTopic* out) const {
   if (handle_ == kNoFile) return false;
   uint8_t head[kHelpTopicHeaderSize];
-  if (file_seek(handle_, offset, 0) < 0 || !read_exact(handle_, head, sizeof head)) return false;
+  if (file_seek(handle_, offset, 0) < 0 || !file_read_exact(handle_, head, sizeof head)) return false;
   size_t rest = help_links_size(head[10]) + size_t(head[0] | (head[1] << 8)) + size_t(head[2] | (head[3] << 8));
   std::vector<uint8_t> buf(sizeof head + rest);
   std::memcpy(buf.data(), head, sizeof head);
-  if (rest > 0 && !read_exact(handle_, buf.data() + sizeof head, rest)) return false;
+  if (rest > 0 && !file_read_exact(handle_, buf.data() + sizeof head, rest)) return false;
   return help_parse_topic(buf.data(), buf.size(), out);
 }
 

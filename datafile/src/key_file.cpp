@@ -11,16 +11,6 @@ namespace {
 
 constexpr size_t kPiece = 65500;
 
-bool read_whole(FileHandle h, uint8_t* buf, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    long r = file_read(h, buf + got, n - got);
-    if (r <= 0) return false;
-    got += size_t(r);
-  }
-  return true;
-}
-
 std::vector<KeyPart> key_parts(const DataFileControl& ctl, unsigned first_component,
                                unsigned key_number) {
   std::vector<KeyPart> parts;
@@ -116,7 +106,7 @@ class RecordReader {
 
 bool FileKeyPageStore::read_page(uint32_t n, uint8_t out[kKeyPageSize]) {
   return file_seek(h_, int64_t(n) * int64_t(kKeyPageSize), 0) >= 0 &&
-         read_whole(h_, out, kKeyPageSize);
+         file_read_exact(h_, out, kKeyPageSize);
 }
 
 bool FileKeyPageStore::write_page(uint32_t n, const uint8_t in[kKeyPageSize]) {

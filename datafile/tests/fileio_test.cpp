@@ -139,6 +139,27 @@ TEST_F(FileIoTest, InjectedShortReadIsSeenByTheCaller) {
   EXPECT_EQ(file_close(h), 0);
 }
 
+TEST_F(FileIoTest, ReadExactCarriesOnAfterAShortReadAndFailsAtTheEnd) {
+  FaultFileIo faults(posix_file_io());
+  ScopedFileIo use(faults);
+  put("R.DAT", "0123456789");
+  FileHandle h = file_open(path("R.DAT"), kOpenRead);
+  ASSERT_GE(h, 0);
+  faults.short_at(FileOp::kRead, 1, 3);
+  char buf[8] = {};
+  EXPECT_TRUE(file_read_exact(h, buf, 8));  // 3 bytes, then the other 5
+  EXPECT_EQ(std::string(buf, 8), "01234567");
+  EXPECT_EQ(faults.calls(FileOp::kRead), 2);
+  EXPECT_FALSE(file_read_exact(h, buf, 3));  // only 2 bytes left
+  EXPECT_EQ(std::string(buf, 2), "89");
+  EXPECT_TRUE(file_read_exact(h, buf, 0));
+  ASSERT_EQ(file_seek(h, 0, 0), 0);
+  faults.fail_at(FileOp::kRead, faults.calls(FileOp::kRead) + 1, EIO);
+  EXPECT_FALSE(file_read_exact(h, buf, 4));
+  EXPECT_NE(file_last_error(), 0);
+  EXPECT_EQ(file_close(h), 0);
+}
+
 TEST_F(FileIoTest, DescriptorsAreCloseOnExecAndFilesHaveNoWorldAccess) {
   mode_t old = umask(0);
   FileHandle a = file_create(path("P.DAT"));

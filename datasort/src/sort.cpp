@@ -27,16 +27,6 @@ int list_order(const uint8_t* a, const uint8_t* b, void* context) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-bool read_full(FileHandle h, uint8_t* buf, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    long r = file_read(h, buf + got, n - got);
-    if (r <= 0) return false;
-    got += size_t(r);
-  }
-  return true;
-}
-
 // Writes sorted records to the sorted file, rebuilding the deleted chain and
 // scrambling ENCRYPT records on the way.
 struct SortedWriter {
@@ -140,7 +130,7 @@ int datafile_sort_to(DataFileControl& ctl, const SortKey& key, const SortBudget&
     size_t n = std::min(r, left);
     left -= n;
     if (n == 0) continue;  // the empty last run
-    if (!read_full(ctl.handle, records.data(), n * len)) return fail(sort_result::kReadFailed);
+    if (!file_read_exact(ctl.handle, records.data(), n * len)) return fail(sort_result::kReadFailed);
     list.head.next = list.head.prev = &list.head;
     list.count = 0;
     for (size_t j = 0; j < n; ++j) {
@@ -203,7 +193,7 @@ int datafile_sort_to(DataFileControl& ctl, const SortKey& key, const SortBudget&
     auto fill_run = [&](Run& run) -> bool {
       size_t k = std::min(mb, run.count - run.read);
       if (file_seek(th, int64_t(run.offset + uint64_t(run.read) * len), 0) < 0) return false;
-      if (!read_full(th, run.buffer.data(), k * len)) return false;
+      if (!file_read_exact(th, run.buffer.data(), k * len)) return false;
       for (size_t j = 0; j < k; ++j) datafile_crypt_record(ctl, run.buffer.data() + j * len);
       run.read += k;
       run.filled = k;

@@ -211,6 +211,10 @@ FileHandle file_open(std::string_view path, int mode);
 FileHandle file_create(std::string_view path, int attributes = 0, unsigned mode = kCreateMode);
 // Bytes read (fewer at the end of the file), or -1.
 long file_read(FileHandle h, void* buf, size_t count);
+// Reads exactly `count` bytes, calling file_read again after a partial read.
+// False when the file ends first or a read fails (the bytes already read stay
+// in buf; the last-error cell holds the failed read's code, or 0 at the end).
+bool file_read_exact(FileHandle h, void* buf, size_t count);
 // 0 when every byte was written, else -1 (code 5 for a short write).
 int file_write(FileHandle h, const void* buf, size_t count);
 // Bytes written (the text's length), else -1 (code 5 for a short write).
