@@ -114,6 +114,11 @@ bool FileKeyPageStore::write_page(uint32_t n, const uint8_t in[kKeyPageSize]) {
          file_write(h_, in, kKeyPageSize) == 0;
 }
 
+bool FileKeyPageStore::write_pages(uint32_t first, const uint8_t* in, size_t count) {
+  return file_seek(h_, int64_t(first) * int64_t(kKeyPageSize), 0) >= 0 &&
+         file_write(h_, in, count * kKeyPageSize) == 0;
+}
+
 uint64_t FileKeyPageStore::size_bytes() {
   int64_t end = file_seek(h_, 0, 2);
   return end < 0 ? 0 : uint64_t(end);

@@ -106,6 +106,12 @@ bool MemoryKeyPageStore::write_page(uint32_t n, const uint8_t in[kKeyPageSize]) 
   return true;
 }
 
+bool KeyPageStore::write_pages(uint32_t first, const uint8_t* in, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (!write_page(first + uint32_t(i), in + i * kKeyPageSize)) return false;
+  return true;
+}
+
 bool key_header_read(KeyPageStore& s, KeyFileHeader& h) {
   uint8_t buf[kKeyPageSize];
   if (!s.read_page(0, buf)) return false;
@@ -335,6 +341,34 @@ std::vector<uint32_t> key_tree_level_sizes(uint64_t n, size_t entries_per_page) 
   return sizes;
 }
 
+namespace {
+
+// Consecutive finished pages of one level, encoded, written in one call once
+// kKeyBuildBlockPages of them wait (and at the end).
+class LevelBlock {
+ public:
+  bool add(KeyPageStore& s, uint32_t n, const KeyPage& p) {
+    if (count_ == 0) first_ = n;
+    if (bytes_.size() < (count_ + 1) * kKeyPageSize) bytes_.resize((count_ + 1) * kKeyPageSize);
+    key_page_encode(p, bytes_.data() + count_ * kKeyPageSize);
+    ++count_;
+    return count_ < kKeyBuildBlockPages || flush(s);
+  }
+  bool flush(KeyPageStore& s) {
+    if (count_ == 0) return true;
+    size_t c = count_;
+    count_ = 0;
+    return s.write_pages(first_, bytes_.data(), c);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint32_t first_ = 0;
+  size_t count_ = 0;
+};
+
+}  // namespace
+
 KeyTreeStatus key_tree_build(KeyPageStore& s, KeyFileHeader& header, size_t key_length,
                              uint64_t n, KeyEntrySource& src, const KeyLeafObserver& observer) {
   if (!key_length_ok(key_length)) return KeyTreeStatus::bad_shape;
@@ -368,13 +402,41 @@ KeyTreeStatus key_tree_build(KeyPageStore& s, KeyFileHeader& header, size_t key_
     return level + 1 < levels ? start[level + 1] + index / uint32_t(e) : 0;
   };
 
-  // Leaves.
-  KeyPage page;
+  // One page being filled per level, and the finished pages of each level
+  // waiting to be written.
+  std::vector<KeyPage> filling(levels);
+  std::vector<uint32_t> done(levels, 0);  // pages of the level finished so far
+  std::vector<LevelBlock> blocks(levels);
+  // Finishes the page being filled at level j: links, into its level's block,
+  // its last key up to the level above, and upwards while that fills a page.
+  auto finish = [&](size_t j) -> bool {
+    for (;;) {
+      KeyPage& p = filling[j];
+      const uint32_t q = done[j];
+      p.next = q + 1 < sizes[j] ? start[j] + q + 1 : 0;
+      p.previous = q > 0 ? start[j] + q - 1 : 0;
+      p.parent = parent_of(j, q);
+      if (!blocks[j].add(s, start[j] + q, p)) return false;
+      ++done[j];
+      if (j + 1 == levels) return true;
+      if (p.count == 0) return false;  // no key to hand up
+      KeyPage& up = filling[j + 1];
+      uint8_t* slot = up.entry(up.count, d);
+      put_u32(slot, start[j] + q);
+      std::memcpy(slot + kKeyRecordSize, p.entry(p.count - 1, d) + kKeyRecordSize, key_length);
+      ++up.count;
+      p = KeyPage{};
+      if (up.count < e && done[j] < sizes[j]) return true;
+      ++j;
+    }
+  };
+
+  // The leaves, each level above filled on the way.
   uint8_t previous_entry[kKeyPageRoom];
   bool have_previous = false;
   uint64_t taken = 0;
   for (uint32_t q = 0; q < sizes[0]; ++q) {
-    page = KeyPage{};
+    KeyPage& page = filling[0];
     uint64_t left = n - taken;
     size_t count = left < e ? size_t(left) : e;
     for (size_t i = 0; i < count; ++i) {
@@ -389,36 +451,10 @@ KeyTreeStatus key_tree_build(KeyPageStore& s, KeyFileHeader& header, size_t key_
     }
     taken += count;
     page.count = uint8_t(count);
-    page.next = q + 1 < sizes[0] ? start[0] + q + 1 : 0;
-    page.previous = q > 0 ? start[0] + q - 1 : 0;
-    page.parent = parent_of(0, q);
-    if (!key_page_write(s, start[0] + q, page)) return KeyTreeStatus::write_failed;
+    if (!finish(0)) return KeyTreeStatus::write_failed;
   }
-
-  // Upper levels, each from the level just written.
-  KeyPage child;
-  for (size_t j = 1; j < levels; ++j) {
-    uint32_t children = sizes[j - 1];
-    for (uint32_t q = 0; q < sizes[j]; ++q) {
-      page = KeyPage{};
-      uint32_t first = q * uint32_t(e);
-      uint32_t last = std::min<uint32_t>(first + uint32_t(e), children);
-      for (uint32_t c = first; c < last; ++c) {
-        uint32_t child_page = start[j - 1] + c;
-        if (!key_page_read(s, child_page, child) || child.count == 0)
-          return KeyTreeStatus::write_failed;
-        uint8_t* slot = page.entry(c - first, d);
-        put_u32(slot, child_page);
-        std::memcpy(slot + kKeyRecordSize, child.entry(child.count - 1, d) + kKeyRecordSize,
-                    key_length);
-      }
-      page.count = uint8_t(last - first);
-      page.next = q + 1 < sizes[j] ? start[j] + q + 1 : 0;
-      page.previous = q > 0 ? start[j] + q - 1 : 0;
-      page.parent = parent_of(j, q);
-      if (!key_page_write(s, start[j] + q, page)) return KeyTreeStatus::write_failed;
-    }
-  }
+  for (size_t j = levels; j-- > 0;)
+    if (done[j] != sizes[j] || !blocks[j].flush(s)) return KeyTreeStatus::write_failed;
 
   if (!key_header_write(s, header)) return KeyTreeStatus::write_failed;
   return KeyTreeStatus::ok;

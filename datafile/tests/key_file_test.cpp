@@ -210,6 +210,44 @@ TEST_F(KeyFileTest, FailedBuildLeavesNoKeyFileAndClosesData) {
   EXPECT_TRUE(fs_.has_file("T.K03"));  // not reached by the failed build
 }
 
+// A tree of three levels and several blocks of leaves: a failed seek or write
+// at any point of the build leaves no key file; the build that gets through
+// writes the same bytes, in far fewer calls than pages.
+TEST_F(KeyFileTest, FailureAtEveryWritePointOfATreeLeavesNoKeyFile) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 20000; ++i) rows.push_back({"R", (i * 7919) % 20011});
+  write_data(rows);
+  ASSERT_EQ(key_build(3, 4, ctl_, {}), 0);
+  const Bytes good = fs_.contents("T.K04");
+  KeyFileHeader h;
+  {
+    MemoryKeyPageStore s(good);
+    ASSERT_TRUE(key_header_read(s, h));
+  }
+  ASSERT_EQ(h.levels, 3);
+  ASSERT_GT(h.page_count, 2 * kKeyBuildBlockPages);
+  fs_.unlink("T.K04");
+  for (FileOp op : {FileOp::kWrite, FileOp::kSeek}) {
+    bool built = false;
+    for (int nth = 1; nth <= 200 && !built; ++nth) {
+      FaultFileIo faults(fs_);
+      ScopedFileIo use(faults);
+      faults.fail_at(op, nth, EIO);
+      const std::string at = "op " + std::to_string(int(op)) + " call " + std::to_string(nth);
+      if (key_build(3, 4, ctl_, {}) == 0) {
+        built = true;
+        EXPECT_EQ(fs_.contents("T.K04"), good) << at;
+        EXPECT_LT(faults.calls(FileOp::kWrite), int(h.page_count / 16)) << at;
+      } else {
+        EXPECT_EQ(ctl_.status, OpenStatus::kKeyHeaderUnreadable) << at;
+        for (const char* f : {"T.K04", "T.KNW", "T.KTP"}) EXPECT_FALSE(fs_.has_file(f)) << at << " " << f;
+      }
+    }
+    EXPECT_TRUE(built) << int(op);
+    fs_.unlink("T.K04");
+  }
+}
+
 TEST_F(KeyFileTest, FailedSpillWriteIsCleanedUp) {
   std::vector<Row> rows;
   for (int i = 0; i < 50; ++i) rows.push_back({"N" + std::to_string(i), i});

@@ -40,6 +40,8 @@ class FileKeyPageStore final : public KeyPageStore {
   explicit FileKeyPageStore(FileHandle h) : h_(h) {}
   bool read_page(uint32_t n, uint8_t out[kKeyPageSize]) override;
   bool write_page(uint32_t n, const uint8_t in[kKeyPageSize]) override;
+  // One seek and one write.
+  bool write_pages(uint32_t first, const uint8_t* in, size_t count) override;
   uint64_t size_bytes() override;
 
  private:

@@ -99,6 +99,10 @@ class KeyPageStore {
   virtual bool read_page(uint32_t n, uint8_t out[kKeyPageSize]) = 0;
   // Writes page `n` whole (extending the store as needed); false on failure.
   virtual bool write_page(uint32_t n, const uint8_t in[kKeyPageSize]) = 0;
+  // Writes `count` consecutive pages from page `first` (count * 512 bytes at
+  // `in`); false on failure, when any number of them may be written. By
+  // default page by page; a file store does it in one write.
+  virtual bool write_pages(uint32_t first, const uint8_t* in, size_t count);
   // Length of the store in bytes.
   virtual uint64_t size_bytes() = 0;
 };
@@ -201,15 +205,22 @@ enum class KeyTreeStatus {
   ok = 0,
   bad_shape,     // key too long, or entry size does not match
   source_failed, // the entry source failed or ended before n entries
-  write_failed,  // a page could not be written (or read back)
+  write_failed,  // a page could not be written
   stopped,       // the observer stopped the build
 };
 
-// Writes the tree of the `n` entries from `src` (in order) to `s`: the leaves
-// first, in order, then each upper level from the level just written (child
-// pages are read back one at a time), then the header. `header` comes with
-// flags and component count set; the build fills in the rest. With n = 0 the
-// file is the header and an all-zero root.
+// Pages the tree build keeps per level before writing them in one
+// write_pages call (64 KiB): with a few levels under a megabyte in all, and
+// few enough calls that the build's I/O is the data, not the calls.
+inline constexpr size_t kKeyBuildBlockPages = 128;
+
+// Writes the tree of the `n` entries from `src` (in order) to `s`, then the
+// header. Every level is filled as the leaves arrive: a finished page hands its
+// last key up to the page above, so no page is read back. Each level's pages
+// are consecutive; they are written in blocks of kKeyBuildBlockPages (and what
+// is left at the end). `header` comes with flags and component count set; the
+// build fills in the rest. With n = 0 the file is the header and an all-zero
+// root. The bytes are the same whatever the block size.
 KeyTreeStatus key_tree_build(KeyPageStore& s, KeyFileHeader& header, size_t key_length,
                              uint64_t n, KeyEntrySource& src,
                              const KeyLeafObserver& observer = {});
