@@ -1018,6 +1018,16 @@ int DataFile::add() {
   return done();
 }
 
+// Reads record n for a change or delete under the update lock: it must be a
+// live record that no other station holds.
+int DataFile::read_live_unheld(uint32_t n, std::vector<uint8_t>& old) {
+  if (n > ctl_.header.record_count) return record_error::kNotFound;
+  old.assign(ctl_.header.record_length, 0);
+  if (int r = read_record(n, old.data())) return r;
+  if (RecordStatus::deleted(old[0])) return record_error::kNotFound;
+  return held_elsewhere(n);
+}
+
 int DataFile::put() {
   if (!is_open()) return fail(record_error::kNotOpen);
   if (current_ == 0) return fail(record_error::kNoRecord);
@@ -1025,12 +1035,8 @@ int DataFile::put() {
   Unlock u(lock_fd_, kStationLockUpdate);
   if (int r = begin_update()) return fail(r);
   const uint32_t n = current_;
-  DataFileHeader& h = ctl_.header;
-  if (n > h.record_count) return fail(record_error::kNotFound);
-  std::vector<uint8_t> old(h.record_length);
-  if (int r = read_record(n, old.data())) return fail(r);
-  if (RecordStatus::deleted(old[0])) return fail(record_error::kNotFound);
-  if (int r = held_elsewhere(n)) return fail(r);
+  std::vector<uint8_t> old;
+  if (int r = read_live_unheld(n, old)) return fail(r);
   if (int r = check_unique(record_.data(), n)) return fail(r);
 
   std::vector<bool> touched(ctl_.keys.size(), false);
@@ -1093,12 +1099,9 @@ int DataFile::del() {
   Unlock u(lock_fd_, kStationLockUpdate);
   if (int r = begin_update()) return fail(r);
   const uint32_t n = current_;
+  std::vector<uint8_t> old;
+  if (int r = read_live_unheld(n, old)) return fail(r);
   DataFileHeader& h = ctl_.header;
-  if (n > h.record_count) return fail(record_error::kNotFound);
-  std::vector<uint8_t> old(h.record_length);
-  if (int r = read_record(n, old.data())) return fail(r);
-  if (RecordStatus::deleted(old[0])) return fail(record_error::kNotFound);
-  if (int r = held_elsewhere(n)) return fail(r);
 
   std::vector<bool> touched(ctl_.keys.size(), false);
   std::vector<std::vector<uint8_t>> was(ctl_.keys.size());

@@ -232,6 +232,7 @@ class DataFile {
   int begin_update();
   int take_hold(uint32_t rec);
   int held_elsewhere(uint32_t rec);
+  int read_live_unheld(uint32_t n, std::vector<uint8_t>& old);
   int check_unique(const uint8_t* rec, uint32_t self);
   int mark_keys(const std::vector<bool>& touched, bool on);
   long data_read(int64_t offset, void* buf, size_t count);
