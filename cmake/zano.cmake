@@ -2,6 +2,9 @@
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# zano_install_program, zano_install_data, zano_install_finish.
+include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
+
 # zano_library(<name> <dir-relative-src-glob-root> DEPS <libs...>)
 # Every src/*.cpp of the calling folder goes into one static library.
 function(zano_library name)
@@ -69,15 +72,17 @@ function(zano_benchmarks)
   endforeach()
 endfunction()
 
-# zano_help(<name> <source> [TARGET <var>]): compiles a plain-text help source
-# (docs/help-files.md) with helpc into <name> in the calling folder's build
-# directory, next to its program binaries, as part of the default build.
-# TARGET names a variable that receives the custom target's name.
+# zano_help(<name> <source> [INSTALL] [TARGET <var>]): compiles a plain-text
+# help source (docs/help-files.md) with helpc into <name> in the calling
+# folder's build directory, next to its program binaries, as part of the
+# default build. INSTALL installs it into share/zano, where the installed
+# programs look for it. TARGET names a variable that receives the custom
+# target's name.
 function(zano_help name source)
   if(ZANO_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(Z "" "TARGET" "" ${ARGN})
+  cmake_parse_arguments(Z "INSTALL" "TARGET" "" ${ARGN})
   if(NOT IS_ABSOLUTE "${source}")
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
   endif()
@@ -90,6 +95,9 @@ function(zano_help name source)
   string(REPLACE "${CMAKE_BINARY_DIR}" "" rel "${CMAKE_CURRENT_BINARY_DIR}")
   string(MAKE_C_IDENTIFIER "help${rel}_${name}" tgt)
   add_custom_target(${tgt} ALL DEPENDS ${out})
+  if(Z_INSTALL)
+    zano_install_data(${out})
+  endif()
   if(Z_TARGET)
     set(${Z_TARGET} ${tgt} PARENT_SCOPE)
   endif()

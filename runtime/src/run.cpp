@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "datafile/fileio.h"
+#include "runtime/installation.h"
 #include "runtime/paths.h"
 #include "runtime/printer.h"
 #include "runtime/settings.h"
@@ -159,7 +160,15 @@ std::optional<ProgramFile> find_program(std::string_view name) {
     return std::nullopt;
   if (name == "." || name == "..") return std::nullopt;
   std::string n(name);
+  // A name the build registered finds its installed program and no other
+  // file: "EXTRACT.EXE" must never start another package's extract on PATH.
+  std::string installed(installed_program_name(n));
   for (const auto& dir : search_dirs()) {
+    if (!installed.empty()) {
+      ProgramFile f{dir + "/" + installed, is_batch(installed)};
+      if (runnable(f.path, f.batch)) return f;
+      continue;
+    }
     if (auto f = find_in(dir, n)) return f;
   }
   return std::nullopt;

@@ -14,6 +14,8 @@
 #include <optional>
 #include <sstream>
 
+#include "runtime/installation.h"
+
 namespace zano {
 namespace {
 
@@ -112,8 +114,9 @@ std::unique_ptr<Settings> g_settings;
 
 Settings default_settings() {
   Settings s;
-  s.install_dir = program_directory();
-  s.program_dir = s.install_dir;
+  InstallDirs dirs = install_dirs_for(program_directory(), built_installation());
+  s.install_dir = dirs.install_dir;
+  s.program_dir = dirs.program_dir;
   s.drives['C'] = "/";
   s.help_dirs = {".", s.install_dir};
   s.options_dirs = {".", s.install_dir};

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "runtime/installation.h"
 #include "runtime/paths.h"
 #include "runtime/runtime.h"
 #include "runtime/settings.h"
@@ -91,6 +92,39 @@ TEST_F(RunTest, BareNamesResolve) {
   auto f = find_program("local.exe");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->path, t_ / "data/LOCAL.EXE");
+}
+
+TEST_F(RunTest, RegisteredNamesFindOnlyTheirInstalledProgram) {
+  static constexpr ProgramName kNames[] = {{"EXTRACT.EXE", "zano-extract"},
+                                           {"MDATA.BAT", "zano-mdata"}};
+  auto old = set_program_names(kNames);
+  // Another package's program under the DOS name, on PATH, and a file of
+  // that name in the program directory: never started for a registered name.
+  write_file(t_ / "onpath/extract", "#!/bin/sh\nexit 0\n", 0755);
+  write_file(t_ / "prog/MDATA.BAT", "exit 0\n", 0644);
+  for (const char* name : {"EXTRACT.EXE", "extract", "Extract.com", "EXTRACT."}) {
+    EXPECT_FALSE(find_program(name)) << name << ": the installed program is not there yet";
+  }
+  write_file(t_ / "prog/zano-extract", "#!/bin/sh\nexit 0\n", 0755);
+  write_file(t_ / "onpath/zano-mdata", "#!/bin/sh\nexit 0\n", 0755);
+  struct Case {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"EXTRACT.EXE", t_ / "prog/zano-extract"},
+      {"extract", t_ / "prog/zano-extract"},
+      {"Extract.com", t_ / "prog/zano-extract"},
+      {"MDATA.BAT", t_ / "onpath/zano-mdata"},  // not the MDATA.BAT in the program directory
+      {"mdata", t_ / "onpath/zano-mdata"},
+      {"LGRGRP.EXE", t_ / "prog/lgrgrp"},  // not registered: found by its own name
+  };
+  for (const auto& c : cases) {
+    auto f = find_program(c.name);
+    ASSERT_TRUE(f) << c.name;
+    EXPECT_EQ(f->path, c.path) << c.name;
+    EXPECT_FALSE(f->batch) << c.name;
+  }
+  set_program_names(old);
 }
 
 TEST_F(RunTest, ChildRunsInTheDataDirectoryWithTheTerminalHandedOver) {

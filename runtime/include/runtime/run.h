@@ -4,10 +4,13 @@
 // ("LGRGRP.EXE", "MDATA.BAT"). The name is looked for in the program
 // directory of the settings, then in the absolute directories of PATH, and in
 // the data directory only when the settings allow it (a PATH entry that is
-// the data directory is skipped otherwise). A file matches with or without
-// the name's extension and in any letter case ("LGRGRP.EXE" finds "lgrgrp");
-// a name without extension also finds NAME.COM, NAME.EXE, NAME.BAT. A .BAT
-// runs through /bin/sh, anything else must be executable.
+// the data directory is skipped otherwise). A name the build registered
+// (installed_program_name, runtime/installation.h) finds only its installed
+// program, whatever the name's case and extension. Any other name finds a
+// file with or without the name's extension and in any letter case
+// ("LGRGRP.EXE" finds "lgrgrp"); a name without extension also finds
+// NAME.COM, NAME.EXE, NAME.BAT. A .BAT runs through /bin/sh, anything else
+// must be executable.
 //
 // First the data files are closed (the hook the record services register),
 // also when the program is not found; before the child starts the terminal

@@ -13,17 +13,21 @@
 
 namespace zano {
 
-// Where the settings file is looked for unless kSettingsEnv names another.
-inline constexpr const char* kSettingsDefaultPath = "/etc/zano/zano.conf";
+// Where the settings file is looked for unless kSettingsEnv names another:
+// <sysconfdir>/zano/zano.conf of the build (/etc/zano/zano.conf for /usr).
+extern const char kSettingsDefaultPath[];
 inline constexpr const char* kSettingsEnv = "ZANO_SETTINGS";
 
 struct Settings {
-  // What "C:\ZANODIR" stands for. Default: the directory of the running program.
+  // What "C:\ZANODIR" stands for. Default: the installation's share/zano
+  // (install_dirs_for, runtime/installation.h); in the build tree the
+  // directory of the running program.
   std::string install_dir;
   // Drive letter ('A'..'Z') -> host directory. "C:\ZANODIR" is install_dir
   // whatever drive C says. Default: C is "/", the other letters are unset.
   std::map<char, std::string> drives;
-  // Where bare program names are looked for first. Default: install_dir.
+  // Where bare program names are looked for first. Default: the
+  // installation's bin; in the build tree the directory of the running program.
   std::string program_dir;
   // Whether a bare program name may be found in the data directory (after the
   // program directory and PATH). Default: no.
@@ -61,7 +65,8 @@ struct Settings {
   size_t sort_key_memory = size_t(8) << 20;
 };
 
-// The defaults with install_dir and program_dir filled from the running program.
+// The defaults, install_dir and program_dir found from the running program's
+// directory (install_dirs_for).
 Settings default_settings();
 
 // Reads a settings file over *s. Unknown keys and bad values are skipped and
