@@ -7,6 +7,7 @@
 #include "datafile/bytes.h"
 #include "datafile/key_page.h"
 #include "datafile/memo.h"
+#include "datafile/swap.h"
 #include "new_file.h"
 
 namespace zano {
@@ -106,6 +107,8 @@ OpenStatus datafile_open_without_keys(DataFileControl& ctl) {
   close_files(ctl);
   ctl.status = OpenStatus::kOpened;
   if (!datafile_name_valid(ctl.path)) return ctl.status = OpenStatus::kInvalidName;
+  // A swap of the tools that was cut off is finished before anything else.
+  if (swap_recover(ctl.path) != 0) return ctl.status = OpenStatus::kOpenRefused;
   if (file_is_regular(detail::with_extension(ctl.path, ".LOG"))) return ctl.status = OpenStatus::kRollbackPending;
   FileHandle h = file_open(ctl.path, ctl.open_mode);
   if (h < 0) {

@@ -474,13 +474,24 @@ int FaultFileIo::calls(FileOp op) const {
   auto it = counts_.find(op);
   return it == counts_.end() ? 0 : it->second;
 }
+void FaultFileIo::kill_at(FileOp op, int nth) {
+  kill_op_ = op;
+  kill_nth_ = nth;
+}
 void FaultFileIo::reset() {
   faults_.clear();
   counts_.clear();
+  kill_nth_ = 0;
+  killed_ = false;
 }
 
 bool FaultFileIo::hit(FileOp op, Fault* f) {
   int n = ++counts_[op];
+  if (kill_nth_ > 0 && op == kill_op_ && n == kill_nth_) killed_ = true;
+  if (killed_) {
+    *f = Fault{EIO, 0};
+    return true;
+  }
   auto it = faults_.find({op, n});
   if (it == faults_.end()) return false;
   *f = it->second;
@@ -553,8 +564,18 @@ int FaultFileIo::stat(const std::string& path, FileStat* out) {
   ZANO_FAIL_IF_HIT(FileOp::kStat);
   return base_.stat(path, out);
 }
-int FaultFileIo::access(const std::string& path, int amode) { return base_.access(path, amode); }
+int FaultFileIo::access(const std::string& path, int amode) {
+  if (killed_) {
+    errno = EIO;
+    return -1;
+  }
+  return base_.access(path, amode);
+}
 int FaultFileIo::list_dir(const std::string& dir, std::vector<std::string>* names) {
+  if (killed_) {
+    errno = EIO;
+    return -1;
+  }
   return base_.list_dir(dir, names);
 }
 

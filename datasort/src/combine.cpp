@@ -28,6 +28,7 @@ std::string_view sort_code_text(int code) {
     case 16: return "Bad memo file";
     case 17: return "Log file found - Rollback needed";
     case 55: return sort_text::kInUse;
+    case 56: return sort_text::kAccessDenied;
   }
   return "";
 }
@@ -132,7 +133,7 @@ int sort_input_open(CombineJob& job, SortInput& in, bool further) {
   // it is copied.
   int e = in.replaced ? in.lock.take_exclusive(in.path) : in.lock.take_for_reading(in.path);
   if (e == EAGAIN) return sort_code::kInUse;
-  if (e != 0 && in.replaced) return sort_code::kInUse;  // cannot take it: do not replace it
+  if (e != 0 && in.replaced) return sort_code::kAccessDenied;  // cannot take it: do not replace it
   in.ctl.path = in.path;
   in.ctl.open_mode = kOpenRead;  // memo files of inputs are only read
   if (!further) {
@@ -252,24 +253,24 @@ int datafile_update_live_bounds(DataFileControl& ctl) {
   return datafile_write_header(ctl);
 }
 
-int sort_swap_pair(const std::string& from, const std::string& to, const std::string& from_memo,
-                   const std::string& to_memo) {
-  if (from_memo.empty()) return file_replace(from, to) == 0 ? 0 : -1;
-  const std::string backup = path_with_extension(to_memo, ".M01");
-  const bool had_memo = file_is_regular(to_memo);
-  if (had_memo && file_replace(to_memo, backup) != 0) return -1;
-  if (file_replace(from_memo, to_memo) != 0) {
-    if (had_memo) file_replace(backup, to_memo);
-    return -1;
+SwapResult sort_swap_pair(const std::string& from, const std::string& to, const std::string& from_memo,
+                          const std::string& to_memo, const std::vector<SwapRename>& after) {
+  std::vector<SwapRename> renames;
+  std::vector<std::string> afterwards;
+  if (!from_memo.empty()) {
+    // The old memo file aside under a fixed name, so that a rename that fails
+    // can put it back.
+    const std::string backup = path_with_extension(to_memo, ".M01");
+    if (file_is_regular(backup) && file_delete(backup) != 0) return SwapResult::kUnchanged;
+    if (file_is_regular(to_memo)) {
+      renames.push_back({to_memo, backup});
+      afterwards.push_back(backup);
+    }
+    renames.push_back({from_memo, to_memo});
   }
-  if (file_replace(from, to) != 0) {
-    // Put the old pair back: the new memo file to its temporary name, the
-    // old one to its own.
-    if (file_replace(to_memo, from_memo) == 0 && had_memo) file_replace(backup, to_memo);
-    return -1;
-  }
-  if (had_memo) file_delete(backup);
-  return 0;
+  renames.push_back({from, to});
+  renames.insert(renames.end(), after.begin(), after.end());
+  return swap_files(to, renames, afterwards);
 }
 
 namespace {
@@ -314,9 +315,13 @@ int datafile_combine(CombineJob& job) {
   out.handle = st.out;
   if (job.output_lock.take_exclusive(job.temp_path) != 0) return st.fail(2);
   if (st.memo) {
-    if (memo_create(job.temp_memo_path) != 0) return st.fail(2);
-    out.memo_handle = file_open(job.temp_memo_path, kOpenReadWrite);
+    // Made under its own name (no passing temporary name), so that a run
+    // cut off leaves nothing the next run does not find.
+    out.memo_handle = file_create(job.temp_memo_path);
     if (out.memo_handle == kNoFile) return st.fail(2);
+    uint8_t head[kMemoHeaderSize];
+    memo_header_encode(MemoFileHeader{}, head);
+    if (file_write(out.memo_handle, head, sizeof head) != 0) return st.fail(2);
     out.memo_header = MemoFileHeader{};
     out.memo_buffer.assign(h.memo_length, ' ');
   }
@@ -471,17 +476,25 @@ int datafile_combine(CombineJob& job) {
     file_close(out.memo_handle);
     out.memo_handle = kNoFile;
   }
-  if (sort_swap_pair(job.temp_path, job.output_path, st.memo ? job.temp_memo_path : "",
-                     st.memo ? memo_file_path(job.output_path) : "") != 0)
-    return st.fail(2);
+  // Old key files point at old record numbers: none of the family stays,
+  // and they go first, so that no kill leaves them beside the new records
+  // (a missing key file is rebuilt at the next open).
+  for (unsigned k = 1; k <= 255; ++k) {
+    std::string kp = key_file_path(job.output_path, k);
+    if (file_is_regular(kp) && file_delete(kp) != 0) return st.fail(2);
+  }
+  SwapResult sw = sort_swap_pair(job.temp_path, job.output_path, st.memo ? job.temp_memo_path : "",
+                                 st.memo ? memo_file_path(job.output_path) : "");
+  if (sw == SwapResult::kUnchanged) return st.fail(2);
+  if (sw != SwapResult::kDone) {
+    // The journal finishes the swap at the next open: its files stay.
+    job.output_lock.release();
+    for (SortInput& in : job.inputs) in.close();
+    return 2;
+  }
   job.swapped = true;
   for (SortInput& in : job.inputs) in.close();
   job.replaced_lock.release();
-  // Old key files point at old record numbers: none of the family stays.
-  for (unsigned k = 1; k <= 255; ++k) {
-    std::string kp = key_file_path(job.output_path, k);
-    if (file_is_regular(kp)) file_delete(kp);
-  }
   out.path = job.output_path;
   out.handle = file_open(job.output_path, kOpenReadWrite);
   if (out.handle == kNoFile) return 2;

@@ -49,7 +49,7 @@ std::string extension(std::string_view p) {
 // Extensions of the tools' own side files and of a file's companions.
 bool side_extension(std::string_view ext) {
   static const char* names[] = {".NEW", ".T00", ".T01", ".M00", ".M01", ".MEM", ".KTP",
-                                ".KNW", ".BLD", ".LOG"};
+                                ".KNW", ".BLD", ".LOG", ".SWP"};
   for (const char* n : names)
     if (ext == n) return true;
   if (ext.size() == 4 && ext[1] == 'K') {
@@ -153,28 +153,46 @@ void delete_key_family(const std::string& base) {
       file_delete(path);
 }
 
-// Puts the duplicates report of the staged build beside the data file, the
-// key files named as they are now. True when it is there.
-bool move_report(const std::string& from, const std::string& to, const std::string& staged_base,
-                 const std::string& base) {
+// Rewrites the duplicates report of the staged build in place, the key
+// files named as they will be after the swap. True when it is there.
+bool rewrite_report(const std::string& staged_report, const std::string& staged_base,
+                    const std::string& base) {
   std::string text;
-  FileHandle h = file_open(from, kOpenRead);
+  FileHandle h = file_open(staged_report, kOpenRead);
   if (h == kNoFile) return false;
   char buf[4096];
   long n;
   while ((n = file_read(h, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
   file_close(h);
-  file_delete(from);
-  if (n < 0) return false;
+  if (n < 0) {
+    file_delete(staged_report);
+    return false;
+  }
   const std::string a = path_with_extension(staged_base, ".K"), b = path_with_extension(base, ".K");
   for (size_t at = 0; (at = text.find(a, at)) != std::string::npos; at += b.size())
     text.replace(at, a.size(), b);
-  FileHandle o = file_create(to);
+  FileHandle o = file_create(staged_report);
   if (o == kNoFile) return false;
   bool ok = file_write(o, text.data(), text.size()) == 0;
   ok = file_close(o) == 0 && ok;
-  if (!ok) file_delete(to);
+  if (!ok) file_delete(staged_report);
   return ok;
+}
+
+// Removes what a run on this output that was cut off left: the copy, the
+// sorted and run files, the old memo file kept aside and the staged key
+// files. False when a run still under way holds them.
+bool remove_leftovers(const std::string& output, const std::string& stage_keys) {
+  for (const char* ext : {".T00", ".NEW"}) {
+    const std::string p = path_with_extension(output, ext);
+    if (!file_is_regular(p)) continue;
+    StationLock probe;
+    if (probe.take_exclusive(p) == EAGAIN) return false;
+  }
+  for (const char* ext : {".T00", ".M00", ".NEW", ".T01", ".M01"})
+    delete_if_there(path_with_extension(output, ext));
+  delete_key_family(stage_keys);
+  return true;
 }
 
 SortToolResult result(int exit_code, int code, std::string_view text) {
@@ -206,6 +224,11 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
   if (output.size() >= 79 || side_extension(extension(output)) ||
       output.find('~', name_start(output)) != std::string::npos)
     return code_result(sort_code::kInvalidFilename);
+  // A swap of an earlier run that was cut off is finished first.
+  auto recover = [](const std::string& p) { return swap_recover(p); };
+  if (int r = recover(output)) return code_result(r == 1 ? sort_code::kInUse : sort_code::kAccessDenied);
+  for (const std::string& n : names)
+    if (int r = recover(n)) return code_result(r == 1 ? sort_code::kInUse : sort_code::kAccessDenied);
   job.output_path = file_resolve_name(output);
   const bool output_exists = file_is_regular(job.output_path);
   job.inputs.resize(names.size());
@@ -224,8 +247,11 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
   }
   if (output_exists) {
     prompt.show(sort_text::kExistingReplaced);
-    if (!replacing && job.replaced_lock.take_exclusive(job.output_path) == EAGAIN)
-      return code_result(sort_code::kInUse);
+    if (!replacing) {
+      int e = job.replaced_lock.take_exclusive(job.output_path);
+      if (e == EAGAIN) return code_result(sort_code::kInUse);
+      if (e != 0) return code_result(sort_code::kAccessDenied);
+    }
   }
 
   // The inputs, in the order given.
@@ -235,6 +261,13 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
       for (SortInput& in : job.inputs) in.close();
       return code_result(c);
     }
+  }
+
+  // Exclusive use of the output's family is held now (the file it replaces
+  // is locked): what an earlier run that was cut off left goes.
+  if (!remove_leftovers(job.output_path, staged_key_base(job.output_path))) {
+    for (SortInput& in : job.inputs) in.close();
+    return code_result(sort_code::kInUse);
   }
 
   // The sort key, read against the layout before anything is written.
@@ -320,7 +353,6 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
     return abandon(kSortExitStageFailed, 0, sort_text::kCannotUpdateHeader);
   const bool build_keys = !o.compress && !o.remove_key_files && !out.keys.empty();
   if (build_keys) {
-    delete_key_family(stage_keys);  // what a run that was cut off left
     KeyBuildSettings ks;
     ks.budget = KeyBuildBudget{o.budget.key_bytes, o.budget.key_bytes};
     ks.progress = [&](std::string_view t) { prompt.progress(t); };
@@ -337,46 +369,56 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
     return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
   close_out();
 
-  // The old key files go before the swap: should the run stop between the
-  // swap and the key files' renames, no key file of the old records is left
-  // beside the new ones (a missing key file is rebuilt at the next open).
+  // The old key files and report go before the swap: should the run stop
+  // before the swap is whole, no key file of the old records is left beside
+  // the new ones (a missing key file is rebuilt at the next open).
   std::map<std::string, std::string> old_files;
   if (!list_family(job.output_path, &old_files))
     return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
   for (const auto& [ext, path] : old_files)
-    if (key_number_of(ext) && file_delete(path) != 0)
+    if ((key_number_of(ext) || ext == ".BLD") && file_delete(path) != 0)
       return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
 
-  // The swap: data and memo file as one step (the old pair back on failure).
-  if (sort_swap_pair(job.temp_path, job.output_path, memo ? job.temp_memo_path : "",
-                     memo ? memo_file_path(job.output_path) : "") != 0)
-    return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
-  job.swapped = true;
-  // The new key files under their names. Should a rename fail, every key
-  // file of the family goes, so that the next open rebuilds them.
+  // The new key files and report follow the pair in the same swap.
   const std::string report = path_with_extension(job.output_path, ".BLD");
   const std::string staged_report = path_with_extension(stage_keys, ".BLD");
+  std::vector<SwapRename> after;
   std::map<std::string, std::string> staged_files;
-  bool keys_ok = list_family(stage_keys, &staged_files);
+  if (!list_family(stage_keys, &staged_files))
+    return abandon(kSortExitStageFailed, 0, sort_text::kCannotWriteKey);
   for (const auto& [ext, path] : staged_files)
-    if (keys_ok && key_number_of(ext))
-      keys_ok = file_replace(path, key_file_path(job.output_path, key_number_of(ext))) == 0;
-  if (!keys_ok) {
+    if (key_number_of(ext)) after.push_back({path, key_file_path(job.output_path, key_number_of(ext))});
+  const bool has_report = staged_files.count(".BLD") &&
+                          rewrite_report(staged_files[".BLD"], stage_keys, job.output_path);
+  if (has_report) after.push_back({staged_files[".BLD"], report});
+
+  // The swap, through its journal: data and memo file, then the key files.
+  SwapResult sw = sort_swap_pair(job.temp_path, job.output_path, memo ? job.temp_memo_path : "",
+                                 memo ? memo_file_path(job.output_path) : "", after);
+  if (sw == SwapResult::kUnchanged)
+    return abandon(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
+  if (sw == SwapResult::kPending) {
+    // Neither set could be put back whole: the journal stays, and the next
+    // open of the file finishes the swap.
+    job.output_lock.release();
+    for (SortInput& in : job.inputs) in.close();
+    return result(kSortExitStageFailed, 2, sort_text::kCannotWriteOutput);
+  }
+  job.swapped = true;
+  if (sw == SwapResult::kPartial) {
+    // The pair is new but a key file could not follow: every key file of
+    // the family goes, so that the next open rebuilds them.
     delete_key_family(job.output_path);
     delete_key_family(stage_keys);
     job.output_lock.release();
     for (SortInput& in : job.inputs) in.close();
     return result(kSortExitStageFailed, 0, sort_text::kCannotWriteKey);
   }
-  delete_if_there(report);
-  if (file_is_regular(staged_report)) {
-    bool shown = move_report(staged_report, report, stage_keys, job.output_path);
-    if (shown && prompt.can_ask()) {
-      std::string name = file_resolve_name(report).substr(name_start(file_resolve_name(report)));
-      prompt.notice(sort_text::kDuplicateHeading,
-                    {std::string(sort_text::kCreated) + upper_str(name),
-                     std::string(sort_text::kPressAnyKey)});
-    }
+  if (has_report && file_is_regular(report) && prompt.can_ask()) {
+    std::string name = file_resolve_name(report).substr(name_start(file_resolve_name(report)));
+    prompt.notice(sort_text::kDuplicateHeading,
+                  {std::string(sort_text::kCreated) + upper_str(name),
+                   std::string(sort_text::kPressAnyKey)});
   }
   job.output_lock.release();
   for (SortInput& in : job.inputs) in.close();

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -601,6 +604,118 @@ TEST(SortTool, AFailureAtAnyStepLeavesTheOriginalPair) {
       restore();
     }
     EXPECT_TRUE(done) << int(op);
+  }
+}
+
+// The files of a data file's family as they lie, by name.
+std::map<std::string, std::vector<uint8_t>> family_bytes(const TempDir& d) {
+  std::map<std::string, std::vector<uint8_t>> m;
+  for (const std::string& n : names_in(d)) m[n] = file_bytes(d.file(n));
+  return m;
+}
+
+void put_family(const TempDir& d, const std::map<std::string, std::vector<uint8_t>>& files) {
+  for (const std::string& n : names_in(d)) fs::remove(d.file(n));
+  for (const auto& [n, b] : files)
+    std::ofstream(d.file(n), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// Opens A.DAT as every program does (which finishes a swap cut off) and
+// checks that each live record reads its own memo.
+void expect_whole_pair(const TempDir& d, const std::string& at) {
+  DataFileControl c;
+  c.path = d.file("A.DAT");
+  c.open_mode = kOpenRead;
+  OpenStatus s = datafile_open(c);
+  // A missing key file is rebuilt by the caller.
+  EXPECT_TRUE(s == OpenStatus::kOpened || (s == OpenStatus::kKeyHeaderUnreadable && !fs::exists(d.file("A.K01"))))
+      << at << " status " << int(s);
+  datafile_close(c);
+  EXPECT_FALSE(fs::exists(d.file("A.SWP"))) << at;
+  FileImage img = read_sample(d.file("A.DAT"));
+  std::vector<std::string> memos = memos_of(d.file("A.DAT"));
+  ASSERT_EQ(memos.size(), img.records.size()) << at;
+  int live = 0;
+  for (size_t i = 0; i < img.records.size(); ++i) {
+    if (RecordStatus::deleted(img.records[i][0])) continue;
+    ++live;
+    EXPECT_EQ(memos[i], "memo of " + std::to_string(int32_t(get_u32(img.records[i].data() + 5)))) << at;
+  }
+  EXPECT_EQ(live, 4) << at;
+}
+
+// A kill at every rename and every unlink of a compaction with a sort, a
+// memo file and a key file: the next open finds the old set or the new one
+// (data, memo and key file of one run; the key file may be missing, which
+// the open rebuilds), and the next run, without a sort key, leaves nothing
+// of the killed one behind.
+TEST(SortTool, AKillAtAnyRenameOrUnlinkLeavesTheOldSetOrTheNew) {
+  TempDir d;
+  write_memo_sample(d, "A", 1);
+  {
+    Recorder p;
+    ASSERT_EQ(run(d.file("A"), "", p).exit_code, 0);  // A.K01 now exists
+  }
+  write_memo_sample(d, "A", 1);  // deleted records again
+  const auto old_set = family_bytes(d);
+  SortToolOptions o;
+  o.sort_key = "-SAM:ID";
+  o.budget.run_bytes = 58 + 2 * (sample_layout().header.record_length + 8);  // a run file
+  FaultFileIo count(posix_file_io());
+  {
+    ScopedFileIo use(count);
+    Recorder p;
+    ASSERT_EQ(run(d.file("A"), "", p, o).exit_code, 0);
+  }
+  const auto new_set = family_bytes(d);
+  ASSERT_EQ(new_set.size(), 3u);
+  for (FileOp op : {FileOp::kRename, FileOp::kUnlink}) {
+    for (int nth = 1; nth <= count.calls(op); ++nth) {
+      const std::string at = std::string(op == FileOp::kRename ? "rename " : "unlink ") + std::to_string(nth);
+      put_family(d, old_set);
+      FaultFileIo kill(posix_file_io());
+      kill.kill_at(op, nth);
+      {
+        ScopedFileIo use(kill);
+        Recorder p;
+        run(d.file("A"), "", p, o);  // what it says does not reach anybody
+      }
+      expect_whole_pair(d, at);
+      const auto& set = file_bytes(d.file("A.DAT")) == old_set.at("A.DAT") ? old_set : new_set;
+      EXPECT_EQ(file_bytes(d.file("A.DAT")), set.at("A.DAT")) << at;
+      EXPECT_EQ(file_bytes(d.file("A.MEM")), set.at("A.MEM")) << at;
+      if (fs::exists(d.file("A.K01"))) EXPECT_EQ(file_bytes(d.file("A.K01")), set.at("A.K01")) << at;
+      // The next run, without a sort key, removes the killed run's files.
+      Recorder p;
+      ASSERT_EQ(run(d.file("A"), "", p).exit_code, 0) << at;
+      EXPECT_EQ(names_in(d), (std::vector<std::string>{"A.DAT", "A.K01", "A.MEM"})) << at;
+      expect_whole_pair(d, at);
+    }
+  }
+}
+
+// The same with a real kill: a process compacting and sorting the file
+// over and over is killed at moments spread over its runs.
+TEST(SortTool, ASigkillAtAnyMomentLeavesAWholePair) {
+  TempDir d;
+  write_memo_sample(d, "A", 1);
+  for (int round = 0; round < 12; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0;; ++i) {
+        Recorder p;
+        SortToolOptions o;
+        o.sort_key = i % 2 ? "-SAM:ID" : "SAM:ID";
+        o.budget.run_bytes = 58 + 2 * (sample_layout().header.record_length + 8);
+        run(d.file("A"), "", p, o);
+      }
+    }
+    ::usleep(useconds_t(3000 + round * 1700));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    expect_whole_pair(d, "round " + std::to_string(round));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "datafile/bytes.h"
 #include "datafile/key_file.h"
+#include "datafile/swap.h"
 #include "records_internal.h"
 #include "runtime/records.h"
 
@@ -17,6 +18,10 @@ VerifyReport verify_data_file(std::string_view path, std::string_view owner_id) 
   ctl.path = file_resolve_name(path);
   ctl.owner_id = std::string(owner_id);
   ctl.open_mode = kOpenRead;
+  if (swap_recover(ctl.path) != 0) {
+    problem("a swap of the tools is not finished");
+    return rep;
+  }
   ctl.handle = file_open(ctl.path, kOpenRead);
   if (ctl.handle == kNoFile) {
     problem("data file cannot be opened");

@@ -16,6 +16,7 @@
 #include "datafile/bytes.h"
 #include "datafile/field_types.h"
 #include "datafile/datafile_open.h"
+#include "datafile/swap.h"
 #include "datafile/key_file.h"
 #include "datafile/key_update.h"
 #include "datafile/memo.h"
@@ -377,6 +378,9 @@ int DataFile::open(std::string_view path, std::string_view owner_id) {
   nav_key_ = 0;
   nav_mode_ = 0;
   if (path_.empty() || !datafile_name_valid(path_)) return fail(record_error::kInvalidName);
+  // A swap of the tools that was cut off is finished before anything else.
+  if (int r = swap_recover(path_))
+    return fail(r == 1 ? record_error::kInUse : record_error::kAccessDenied);
   if (file_is_regular(path_with_extension(path_, ".LOG"))) return fail(record_error::kRollback);
   for (int attempt = 0;; ++attempt) {
     lock_fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
@@ -454,6 +458,8 @@ int DataFile::create(const DataFileControl& layout) {
   path_ = file_resolve_name(layout.path);
   owner_ = layout.owner_id;
   if (path_.empty()) return fail(record_error::kInvalidName);
+  if (int r = swap_recover(path_))
+    return fail(r == 1 ? record_error::kInUse : record_error::kAccessDenied);
   // A file already there is replaced only while no other station has it
   // open; stations waiting on it find the new file under the name and
   // open that one.

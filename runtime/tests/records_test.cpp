@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -337,6 +338,39 @@ TEST(RecordCreate, AFailedReplaceLeavesTheOldFile) {
     EXPECT_EQ(0u, v.live);
     fill();
   }
+}
+
+// A swap of the tools cut off after its journal was written: a program's
+// open finishes it before it reads anything, and finds the new file.
+TEST_F(Records, AnOpenFinishesASwapCutOff) {
+  ASSERT_EQ(0, add("ADAMS", 10));
+  db.close();
+  namespace fs = std::filesystem;
+  const std::string dat = path, t00 = dir / "PEOPLE.T00";
+  fs::copy_file(dat, t00);
+  for (int k = 1; k <= 3; ++k) fs::copy_file(key_file_path(dat, k), key_file_path(dir / "PEOPLE~.DAT", k));
+  ASSERT_EQ(0, db.open(path));
+  ASSERT_EQ(0, add("BROWN", 20));
+  db.close();
+  // The new set under its temporary names, the old one (with BROWN) in place.
+  fs::rename(dat, t00 + ".X");
+  fs::rename(t00, dat);
+  fs::rename(t00 + ".X", t00);
+  for (int k = 1; k <= 3; ++k) {
+    std::string a = key_file_path(dat, k), b = key_file_path(dir / "PEOPLE~.DAT", k);
+    fs::rename(a, a + ".X");
+    fs::rename(b, a);
+    fs::rename(a + ".X", b);
+  }
+  std::string journal = "ZANO SWAP 1\nR\tPEOPLE.T00\tPEOPLE.DAT\n";
+  for (int k = 1; k <= 3; ++k)
+    journal += "R\tPEOPLE~.K0" + std::to_string(k) + "\tPEOPLE.K0" + std::to_string(k) + "\n";
+  std::ofstream(dir / "PEOPLE.SWP") << journal << "END\n";
+  ASSERT_EQ(0, db.open(path));
+  EXPECT_EQ(numbers_in(kNumberKey), (std::vector<int32_t>{10, 20}));
+  EXPECT_FALSE(fs::exists(dir / "PEOPLE.SWP"));
+  EXPECT_FALSE(fs::exists(dir / "PEOPLE.T00"));
+  expect_sound();
 }
 
 TEST_F(Records, ClearGivesBlanksLowestAndHighestValues) {

@@ -169,6 +169,10 @@ class FaultFileIo : public FileIo {
   explicit FaultFileIo(FileIo& base) : base_(base) {}
   void fail_at(FileOp op, int nth, int err);
   void short_at(FileOp op, int nth, size_t keep);
+  // A kill: the nth call of `op` and every later call of any operation fail
+  // with EIO, so the files stay as the process left them at that instant.
+  void kill_at(FileOp op, int nth);
+  bool killed() const { return killed_; }
   int calls(FileOp op) const;
   void reset();
 
@@ -195,6 +199,9 @@ class FaultFileIo : public FileIo {
   FileIo& base_;
   std::map<std::pair<FileOp, int>, Fault> faults_;
   std::map<FileOp, int> counts_;
+  FileOp kill_op_ = FileOp::kOpen;
+  int kill_nth_ = 0;
+  bool killed_ = false;
 };
 
 // ---- The layer ----------------------------------------------------------

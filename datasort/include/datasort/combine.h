@@ -16,6 +16,7 @@
 #include "datafile/datafile_open.h"
 #include "datafile/fileio.h"
 #include "datafile/station_lock.h"
+#include "datafile/swap.h"
 #include "datasort/rle.h"
 
 namespace zano {
@@ -40,6 +41,7 @@ inline constexpr int kMemoNotFound = 15;
 inline constexpr int kBadMemo = 16;
 inline constexpr int kLogFound = 17;
 inline constexpr int kInUse = 55;  // another station has the file open
+inline constexpr int kAccessDenied = 56;  // the user may not write the file it replaces
 }  // namespace sort_code
 
 std::string_view sort_code_text(int code);
@@ -68,6 +70,7 @@ inline constexpr std::string_view kDuplicateHeading = "Creates Duplicate Keys";
 inline constexpr std::string_view kCreated = "Created ";
 inline constexpr std::string_view kPressAnyKey = "Press Any Key to Continue";
 inline constexpr std::string_view kInUse = "File in use by another station";
+inline constexpr std::string_view kAccessDenied = "Access denied";
 inline constexpr std::string_view kUnchanged = "The data file is unchanged";
 }  // namespace sort_text
 
@@ -181,13 +184,13 @@ int datafile_update_live_bounds(DataFileControl& ctl);
 // count, leaving *status 0), or -1.
 int record_status_read(const DataFileControl& ctl, uint32_t n, uint8_t* status);
 
-// Gives `from` the name `to` and `from_memo` the name `to_memo` as one step:
-// the old memo file is kept aside (".M01") until the data file is in place,
-// and put back when a later rename fails, so the pair under the names is
-// always either the old or the new one. With no memo files (empty names)
-// only the data file moves. 0, or -1 (the temporaries are then still there,
-// unless a rename back failed too, when nothing further is deleted).
-int sort_swap_pair(const std::string& from, const std::string& to, const std::string& from_memo,
-                   const std::string& to_memo);
+// Gives `from` the name `to` and `from_memo` the name `to_memo`, then does
+// the renames `after` (the key files), as one swap through the journal
+// (datafile/swap.h): the old memo file goes aside as ".M01" first and is
+// deleted at the end, so the files under the names are always the old set
+// or the new one, also after a kill. With no memo files (empty names) only
+// the data file moves. On kUnchanged the temporaries are still there.
+SwapResult sort_swap_pair(const std::string& from, const std::string& to, const std::string& from_memo,
+                          const std::string& to_memo, const std::vector<SwapRename>& after = {});
 
 }  // namespace zano
