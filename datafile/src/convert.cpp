@@ -1,6 +1,5 @@
 #include "datafile/convert.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "datafile/memo.h"
 #include "datafile/picture.h"
 #include "datafile/station_lock.h"
+#include "datafile/swap.h"
 #include "new_file.h"
 
 namespace zano {
@@ -443,8 +443,8 @@ bool same_file(std::string_view a, std::string_view b) {
 
 bool convert_side_file_name(std::string_view path) {
   std::string e = extension_of(path);
-  if (e == ".MEM" || e == ".T00" || e == ".M00" || e == ".BLD" || e == ".KTP" || e == ".KNW" || e == ".NEW" ||
-      e == ".LOG")
+  if (e == ".MEM" || e == ".T00" || e == ".M00" || e == ".M01" || e == ".BLD" || e == ".KTP" || e == ".KNW" ||
+      e == ".NEW" || e == ".LOG" || e == ".SWP")
     return true;
   return e.size() == 4 && e[1] == 'K' && base36(e[2]) && base36(e[3]);
 }
@@ -469,146 +469,89 @@ int hold_for_reading(StationLock& lock, std::string_view path) {
 
 // ---- Swapping the files in ------------------------------------------------------------
 
-// A second name for the bytes of `from` at `to`: a hard link on the real file
-// system, else a copy through the file layer. 0 or -1.
-int keep_copy(const std::string& from, const std::string& to) {
-  if (&file_io() == &posix_file_io()) {
-    std::string a = file_resolve_name(from), b = file_resolve_name(to);
-    if (::link(a.c_str(), b.c_str()) == 0) return 0;
-  }
-  FileHandle src = file_open(from, kOpenRead);
-  if (src < 0) return -1;
-  FileHandle dst = file_create(to);
-  if (dst < 0) {
-    file_close(src);
-    return -1;
-  }
-  std::vector<uint8_t> buf(size_t(64) << 10);
-  int r = 0;
-  for (;;) {
-    long n = file_read(src, buf.data(), buf.size());
-    if (n < 0) {
-      r = -1;
-      break;
-    }
-    if (n == 0) break;
-    if (file_write(dst, buf.data(), size_t(n)) != 0) {
-      r = -1;
-      break;
-    }
-  }
-  uint16_t err = file_last_error();
-  file_close(src);
-  if (file_close(dst) != 0) r = -1;
-  if (r != 0) {
-    file_delete(to);
-    file_set_last_error(err);
-  }
-  return r;
-}
-
-// Whether the data file at `path` reads a memo file (its MEMO flag; the
-// flags word is never scrambled). An unreadable header counts as yes.
-bool reads_memo(const std::string& path) {
-  FileHandle h = file_open(path, kOpenRead);
-  if (h < 0) return true;
-  uint8_t b[4];
-  long n = file_read(h, b, sizeof b);
-  file_close(h);
-  if (n != long(sizeof b)) return true;
-  return (get_u16(b + 2) & DataFileFlags::kMemo) != 0;
-}
-
 struct SwapOutcome {
   bool ok = false;
-  bool intact = true;          // the files under the output's names are as before
-  std::string kept;            // where the files are when they are not
+  bool intact = true;  // the files under the output's names are as before
 };
 
-// Puts T (and N, when a memo file was written) in place of D (and M). The
-// old data file never meets the new memo file, nor the new data file the
-// old memo file: at every step each data file under D reads either its own
-// memo file or none.
+// Puts T (and N, when a memo file was written) in place of D (and M) as one
+// swap through the journal (datafile/swap.h): the old memo file goes aside
+// under the fixed name ".M01" first (put back should a later rename fail,
+// deleted at the end), then the new memo file and the data file take their
+// names. A kill at any instant leaves the old pair or a journal that the
+// next open finishes.
 SwapOutcome swap_in(const std::string& D, const std::string& M, const std::string& T, const std::string& N,
                     bool memo_written) {
   SwapOutcome o;
-  const bool d_exists = file_is_regular(D);
-  auto put_data = [&]() { return d_exists ? file_replace(T, D) : detail::file_link_new(T, D); };
-  if (!memo_written) {
-    o.ok = put_data() == 0;
-    return o;
-  }
-  const bool m_exists = file_is_regular(M);
-  std::string bm;
-  auto memo_aside = [&]() {
-    if (!m_exists) return true;
-    bm = detail::temp_path_beside(M, ".MEM");
-    if (file_replace(M, bm) == 0) return true;
-    bm.clear();
-    return false;
-  };
-  auto memo_back = [&]() { return bm.empty() || file_replace(bm, M) == 0; };
-
-  if (!d_exists || !reads_memo(D)) {
-    // No data file under D reads M: the memo goes first.
-    if (!memo_aside()) return o;
-    if (file_replace(N, M) != 0) {
-      if (!memo_back()) {
-        o.intact = false;
-        o.kept = bm;
-      }
-      return o;
+  std::vector<SwapRename> renames;
+  std::vector<std::string> afterwards;
+  if (memo_written) {
+    const std::string aside = path_with_extension(M, ".M01");
+    if (file_is_regular(aside) && file_delete(aside) != 0) return o;
+    if (file_is_regular(M)) {
+      renames.push_back({M, aside});
+      afterwards.push_back(aside);
     }
-    if (put_data() != 0) {
-      uint16_t err = file_last_error();
-      bool back = file_replace(M, N) == 0 && memo_back();
-      if (!back) {
-        o.intact = false;
-        o.kept = bm.empty() ? N : bm;
-      }
-      file_set_last_error(err);
-      return o;
-    }
-    if (!bm.empty()) file_delete(bm);
-    o.ok = true;
-    return o;
+    renames.push_back({N, M});
   }
-
-  // The old data file reads M: keep it under a second name until the new
-  // pair is in place, and move the old memo file aside first.
-  const std::string bd = detail::temp_path_beside(D, ".DAT");
-  if (keep_copy(D, bd) != 0) return o;
-  if (!memo_aside()) {
-    file_delete(bd);
-    return o;
-  }
-  if (file_replace(T, D) != 0) {
-    uint16_t err = file_last_error();
-    if (!memo_back()) {
-      o.intact = false;
-      o.kept = bm;
-    } else {
-      file_delete(bd);
-    }
-    file_set_last_error(err);
-    return o;
-  }
-  if (file_replace(N, M) != 0) {
-    uint16_t err = file_last_error();
-    // The new data file stands without a memo file: the previous pair goes back.
-    if (file_replace(bd, D) == 0 && memo_back()) {
-      file_delete(N);
-    } else {
-      o.intact = false;
-      o.kept = bd + (bm.empty() ? "" : " " + bm) + " " + N;
-    }
-    file_set_last_error(err);
-    return o;
-  }
-  file_delete(bd);
-  if (!bm.empty()) file_delete(bm);
-  o.ok = true;
+  renames.push_back({T, D});
+  SwapResult r = swap_files(D, renames, afterwards);
+  o.ok = r == SwapResult::kDone;
+  o.intact = r == SwapResult::kUnchanged;
   return o;
+}
+
+// The key files of the data file at `path` (its stem with ".Knn"), from one
+// listing of its directory.
+std::vector<std::string> key_files_of(const std::string& path) {
+  std::vector<std::string> found;
+  size_t slash = path.find_last_of("/\\");
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string stem = upper(name.substr(0, name.find('.')));
+  std::vector<std::string> names;
+  if (file_io().list_dir(file_resolve_name(dir), &names) != 0) {
+    for (unsigned k = 1; k <= 255; ++k)
+      if (file_is_regular(key_file_path(path, k))) found.push_back(key_file_path(path, k));
+    return found;
+  }
+  for (const std::string& n : names) {
+    size_t dot = n.find('.');
+    if (dot == std::string::npos || upper(n.substr(0, dot)) != stem) continue;
+    std::string e = upper(n.substr(dot));
+    if (e.size() == 4 && e[1] == 'K' && base36(e[2]) && base36(e[3])) found.push_back(prefix + n);
+  }
+  return found;
+}
+
+// The output's data and memo files under their fixed temporary names, open
+// for the records as datafile_create leaves them: a conversion cut off
+// leaves nothing the next run does not find. 0 or -1 (the caller closes and
+// deletes them).
+int create_temporaries(DataFileControl& out, const std::string& memo_path) {
+  out.handle = file_create(out.path);
+  if (out.handle < 0) {
+    out.handle = kNoFile;
+    return -1;
+  }
+  if (datafile_write_layout(out) != 0) return -1;
+  if (out.header.has(DataFileFlags::kMemo)) {
+    out.memo_handle = file_create(memo_path);
+    if (out.memo_handle < 0) {
+      out.memo_handle = kNoFile;
+      return -1;
+    }
+    uint8_t head[kMemoHeaderSize];
+    memo_header_encode(MemoFileHeader{}, head);
+    if (file_write(out.memo_handle, head, sizeof head) != 0) return -1;
+    out.memo_header = MemoFileHeader{};
+    out.memo_buffer.assign(out.header.memo_length, ' ');
+    out.memo_crc = memo_buffer_crc(out);
+  }
+  if (file_seek(out.handle, int64_t(out.header.first_record_offset), 0) < 0) return -1;
+  out.status = OpenStatus::kOpened;
+  return 0;
 }
 
 void close_output(DataFileControl& out) {
@@ -646,6 +589,10 @@ ConvertResult datafile_convert(ConvertJob& job) {
   if (D.empty() || !datafile_name_valid(D)) return fail(ConvertStatus::kRefused, convert_text::kInvalidName);
   if (convert_side_file_name(D)) return fail(ConvertStatus::kRefused, convert_text::kSideFileName);
   DataFileControl* in = job.input;
+  // A swap of an earlier run that was cut off is finished first.
+  if (int r = swap_recover(D))
+    return r == 1 ? fail(ConvertStatus::kInUse, convert_text::kInUse)
+                  : fail(ConvertStatus::kCannotRename, convert_text::kCannotRename);
   const bool d_exists = file_is_regular(D);
   const bool same = in && same_file(in->path, D);
   if (in && !same) {
@@ -674,6 +621,15 @@ ConvertResult datafile_convert(ConvertJob& job) {
   if (in && !same) {
     if (int e = hold_for_reading(reading, in->path)) return lock_failed(e, convert_text::kCannotRead);
   }
+  // What a run cut off left under the temporary names goes (one still
+  // locked belongs to a run under way).
+  for (const std::string& t : {T, path_with_extension(D, ".NEW")}) {
+    StationLock probe;
+    if (file_is_regular(t) && probe.take_exclusive(t) == EAGAIN)
+      return fail(ConvertStatus::kInUse, convert_text::kInUse);
+  }
+  for (const std::string& t : {T, N, path_with_extension(M, ".M01")})
+    if (file_is_regular(t)) file_delete(t);
 
   ConversionPlan plan;
   if (in) {
@@ -697,7 +653,7 @@ ConvertResult datafile_convert(ConvertJob& job) {
   out.path = T;
   const uint16_t flags = out.header.flags;
   if (out_memo && !memo_written) out.header.flags &= uint16_t(~DataFileFlags::kMemo);
-  int created = datafile_create(out, N, true, job.key_settings);
+  int created = create_temporaries(out, N);
   out.header.flags = flags;
   out.path = D;
   auto drop_temporaries = [&] {
@@ -706,7 +662,9 @@ ConvertResult datafile_convert(ConvertJob& job) {
     if (memo_written) file_delete(N);
   };
   if (created != 0) {
-    close_output(out);
+    uint16_t err = file_last_error();
+    drop_temporaries();
+    file_set_last_error(err);
     return fail(ConvertStatus::kCannotCreate, convert_text::kCannotCreate);
   }
   if (hold_exclusive(fresh, T) != 0) {
@@ -745,11 +703,20 @@ ConvertResult datafile_convert(ConvertJob& job) {
   }
   close_output(out);
 
-  SwapOutcome sw = swap_in(D, M, T, N, memo_written);
+  // The old key files and report go before the swap, so that no kill leaves
+  // them beside the new records (a missing key file is rebuilt at the next
+  // open); every KEY of the new layout is built after the swap.
+  const std::string bld = path_with_extension(D, ".BLD");
+  bool cleared = true;
+  for (const std::string& kp : key_files_of(D)) cleared = file_delete(kp) == 0 && cleared;
+  if (file_is_regular(bld)) cleared = file_delete(bld) == 0 && cleared;
+  SwapOutcome sw;
+  if (cleared) sw = swap_in(D, M, T, N, memo_written);
   if (!sw.ok) {
     ConvertResult r = fail(ConvertStatus::kCannotRename, convert_text::kCannotRename, sw.intact);
-    if (!sw.intact) show(std::string(convert_text::kKeptAs) + sw.kept);
-    else if (!d_exists) {
+    // Unless a journal stays for the next open to finish the swap, the
+    // temporaries go.
+    if (sw.intact) {
       file_delete(T);
       if (memo_written) file_delete(N);
     }
@@ -757,15 +724,6 @@ ConvertResult datafile_convert(ConvertJob& job) {
   }
   res.replaced = d_exists;
 
-  // Key files: stale ones of keys the new layout lacks go; every KEY is built.
-  size_t old_keys = same ? in->keys.size() : 0;
-  for (size_t k = 0; k < std::max(old_keys, out.keys.size()); ++k)
-    if (k >= out.keys.size() || out.keys[k].is_index()) {
-      std::string kp = key_file_path(D, unsigned(k + 1));
-      if (file_is_regular(kp)) file_delete(kp);
-    }
-  const std::string bld = path_with_extension(D, ".BLD");
-  if (file_is_regular(bld)) file_delete(bld);
   out.handle = file_open(D, kOpenReadWrite);
   KeyBuildSettings ks = job.key_settings;
   if (prompt && !ks.progress) ks.progress = [prompt](std::string_view t) { prompt->progress(t); };

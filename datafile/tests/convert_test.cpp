@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -361,6 +362,46 @@ TEST_F(ConvertTest, FewerRecordsThanCountedFailsAndKeepsTheOriginal) {
   EXPECT_FALSE(fs::exists(at("A.M00")));
 }
 
+// A kill at every rename and unlink of a conversion that rewrites data and
+// memo file: the next open finds a whole pair (the old one or the new one),
+// and the next conversion leaves nothing of the killed one behind.
+TEST_F(ConvertTest, AKillAtAnyRenameOrUnlinkLeavesAWholePair) {
+  const std::vector<Rec> recs = sample();
+  std::map<FileOp, int> calls;
+  {
+    make(patients(at("A.DAT")), recs);
+    FaultFileIo count(posix_file_io());
+    ScopedFileIo use(count);
+    ASSERT_EQ(convert(at("A.DAT"), layout(patients(at("A.DAT"), 30, 10, 150))).status, ConvertStatus::kDone);
+    calls[FileOp::kRename] = count.calls(FileOp::kRename);
+    calls[FileOp::kUnlink] = count.calls(FileOp::kUnlink);
+  }
+  for (FileOp op : {FileOp::kRename, FileOp::kUnlink}) {
+    for (int n = 1; n <= calls[op]; ++n) {
+      SCOPED_TRACE(std::string(op == FileOp::kRename ? "rename " : "unlink ") + std::to_string(n));
+      fs::remove_all(dir);
+      fs::create_directory(dir);
+      make(patients(at("A.DAT")), recs);
+      {
+        FaultFileIo kill(posix_file_io());
+        kill.kill_at(op, n);
+        ScopedFileIo use(kill);
+        convert(at("A.DAT"), layout(patients(at("A.DAT"), 30, 10, 150)));
+      }
+      std::vector<Seen> seen = read_all(at("A.DAT"));
+      EXPECT_FALSE(fs::exists(at("A.SWP")));
+      ASSERT_EQ(seen.size(), recs.size());
+      for (size_t i = 0; i < recs.size(); ++i)
+        if (!recs[i].deleted) EXPECT_EQ(seen[i].memo, recs[i].memo) << i;
+      ASSERT_EQ(convert(at("A.DAT"), layout(patients(at("A.DAT"), 30, 10, 120))).status, ConvertStatus::kDone);
+      std::vector<std::string> names;
+      for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "A.K01", "A.MEM"}));
+    }
+  }
+}
+
 // A fault at every rename of a conversion that rewrites data and memo file:
 // the data file under the name always reads its own memo file, and the
 // original pair stays whole unless the failure came after the swap.
@@ -379,7 +420,7 @@ TEST_F(ConvertTest, FailureAtEachRenameLeavesARecoverablePair) {
     ASSERT_EQ(r.status, ConvertStatus::kDone) << r.message;
     renames = faults.calls(FileOp::kRename);
   }
-  ASSERT_GE(renames, 5);
+  ASSERT_GE(renames, 4);  // the old memo aside, the memo, the data file, the key file
   std::map<ConvertStatus, int> seen_status;
   for (int n = 1; n <= renames; ++n) {
     SCOPED_TRACE("rename " + std::to_string(n));
@@ -413,8 +454,8 @@ TEST_F(ConvertTest, FailureAtEachRenameLeavesARecoverablePair) {
     for (auto& e : fs::directory_iterator(dir))
       EXPECT_NE(e.path().filename().string()[0], '~') << e.path();  // no backup left behind
   }
-  // Creating, the data swap, the memo swap (put back) and the key build.
-  EXPECT_GE(seen_status[ConvertStatus::kCannotCreate], 1);
+  // The swap (put back) and the key build; the temporary files are made
+  // under their own names, with no rename.
   EXPECT_GE(seen_status[ConvertStatus::kCannotRename], 3);
   EXPECT_GE(seen_status[ConvertStatus::kCannotCreateKey], 1);
 }

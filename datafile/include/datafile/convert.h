@@ -6,10 +6,10 @@
 // is answered "no".
 //
 // Safety: the original pair (data and memo file) is never lost. The output is
-// written under temporary names and renamed into place; when the memo file
-// cannot follow the data file, the previous pair is put back (or, failing
-// that, the new files are kept under their temporary names) and the failure
-// is reported. A file another station has open is never rewritten.
+// written under fixed temporary names and swapped into place through a
+// journal (datafile/swap.h): a failed rename puts the previous pair back, and
+// after a kill at any instant the next open finds the old pair or finishes
+// the swap. A file another station has open is never rewritten.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -51,7 +51,6 @@ inline constexpr std::string_view kCreated = "Created ";
 // Our own texts for the failures the conversion refuses or reports.
 inline constexpr std::string_view kCannotRead = "Cannot read from data file";
 inline constexpr std::string_view kUnchanged = "The data file is unchanged";
-inline constexpr std::string_view kKeptAs = "The new file is kept as ";
 inline constexpr std::string_view kInUse = "FILE IN USE BY ANOTHER STATION";  // the run time's 55
 inline constexpr std::string_view kSideFileName = "Output name is taken by a side file";
 inline constexpr std::string_view kSharesFiles = "Output would overwrite the input's files";
