@@ -17,13 +17,13 @@ namespace zano::tots {
 namespace {
 
 struct Value {
-  const char* label;
+  FieldLabel label;
   std::string text;  // strings
   int64_t number = 0;
   bool is_number = false;
 };
-Value S(const char* l, std::string t) { return {l, std::move(t)}; }
-Value N(const char* l, int64_t n) { return {l, {}, n, true}; }
+Value S(FieldLabel l, std::string t) { return {l, std::move(t)}; }
+Value N(FieldLabel l, int64_t n) { return {l, {}, n, true}; }
 
 using Row = std::vector<Value>;
 
@@ -40,13 +40,12 @@ int fill(const std::string& dir, const FileDecl& decl, const std::vector<Row>& r
     f.clear();
     RecordView r(decl, f.data());
     for (const Value& v : row) {
-      const FieldDecl& fd = r.field(v.label);
       if (!v.is_number)
-        r.set_string(v.label, v.text);
-      else if (fd.type == FieldType::DECIMAL)
-        r.set_money(v.label, v.number);
+        r.set_string(TextLabel::of(v.label).value(), v.text);
+      else if (auto money = DecimalLabel::of(v.label))
+        r.set_money(*money, v.number);
       else
-        r.set_long(v.label, int32_t(v.number));
+        r.set_long(IntegerLabel::of(v.label).value(), int32_t(v.number));
     }
     rc = f.add();
   }
@@ -55,7 +54,7 @@ int fill(const std::string& dir, const FileDecl& decl, const std::vector<Row>& r
   return rc;
 }
 
-std::vector<Row> ordered(const char* order, const char* field, std::initializer_list<const char*> vs) {
+std::vector<Row> ordered(FieldLabel order, FieldLabel field, std::initializer_list<const char*> vs) {
   std::vector<Row> rows;
   int n = 0;
   for (const char* v : vs) rows.push_back({N(order, ++n), S(field, v)});

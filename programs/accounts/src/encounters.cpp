@@ -7,6 +7,7 @@
 #include "common/encounter_form.h"
 #include "common/list_screen.h"
 #include "common/memory_files.h"
+#include "common/texts.h"
 #include "runtime/keys.h"
 #include "runtime/values.h"
 
@@ -33,13 +34,6 @@ EncounterFormContext encounter_context() {
 void encounter_form() {
   EncounterFormContext ctx = encounter_context();
   ENCNTR_FRM(runtime(), ctx);
-}
-
-std::string money_text(int64_t cents) {
-  int64_t a = cents < 0 ? -cents : cents;
-  std::string frac = std::to_string(a % 100);
-  if (frac.size() < 2) frac = "0" + frac;
-  return (cents < 0 ? "-" : "") + std::to_string(a / 100) + "." + frac;
 }
 
 bool posting_row(const RecordView& s) {
@@ -125,7 +119,7 @@ void FB_TBL() {
   selector.kind = FieldKind::kHidden;
   selector.row = 4;
   selector.col = 18;
-  l.fields = {selector};
+  const FieldId patient_field = l.add_field(selector);
   l.row = 8;
   l.col = 10;
   l.rows = 12;
@@ -171,8 +165,8 @@ void FB_TBL() {
     s.text(25, 19, pad(std::to_string(available_memory()), 7));
     PRIOR_BALANCE = st->total;
   };
-  l.on_field = [st, recount](zano::ListScreen& ls, int field, int) {
-    if (field != 2) return;
+  l.on_field = [st, recount, patient_field](zano::ListScreen& ls, int field, int) {
+    if (field != patient_field) return;
     // An add that left the list empty ends it.
     if (!ls.records()) {
       ls.leave();
@@ -181,13 +175,13 @@ void FB_TBL() {
     DataFile& master = MASTER.file();
     master.clear();
     MASTER.rec().set_long("MAS:ID_NO", st->patient);
-    master.get_by_key(declared_key(kMasterFile, "MAS:ID_KEY"));
+    master.get_by_key(key_number("MAS:ID_KEY"));
     int16_t saved = zano::FORM_ACTION;
     zano::FORM_ACTION = 4;
     ALPHA_TAB();
     if (zano::FORM_ACTION != 0) {
       zano::FORM_ACTION = saved;
-      ls.screen().select(1);  // the first field then leaves on the pick's Esc
+      ls.screen().select(ls.first_field());  // which then leaves on the pick's Esc
       return;
     }
     zano::FORM_ACTION = saved;
@@ -231,7 +225,7 @@ void SHO_ENCNTRS() {
   number.col = 55;
   number.picture = "@N6";
   number.value = bind_int(locate);
-  l.fields = {number};
+  const FieldId number_field = l.add_field(number);
   l.row = 4;
   l.col = 5;
   l.rows = 18;
@@ -244,7 +238,7 @@ void SHO_ENCNTRS() {
     master.clear();
     MASTER.rec().set_long("MAS:ID_NO", s.get_long("SER:ID_NO"));
     std::string last, first;
-    if (master.get_by_key(declared_key(kMasterFile, "MAS:ID_KEY")) == 0) {
+    if (master.get_by_key(key_number("MAS:ID_KEY")) == 0) {
       last = MASTER.rec().get_raw("MAS:PT_LNAME");
       first = MASTER.rec().get_raw("MAS:PT_FNAME");
     }
@@ -268,8 +262,8 @@ void SHO_ENCNTRS() {
   l.on_pass = [](zano::ListScreen& ls) {
     ls.runtime().screen().text(25, 19, pad(std::to_string(available_memory()), 7));
   };
-  l.on_field = [&locate](zano::ListScreen& ls, int field, int k) {
-    if (field != 2 || k == key::kEsc) return;
+  l.on_field = [&locate, number_field](zano::ListScreen& ls, int field, int k) {
+    if (field != number_field || k == key::kEsc) return;
     SERVICE.file().clear();
     SERVICE.rec().set_long("SER:ENC_NO", locate);
     ls.locate();

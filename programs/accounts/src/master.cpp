@@ -26,10 +26,10 @@ namespace {
 
 const char kIdPicture[] = "@N_5";
 
-int32_t last_number(ProgramFile& pf, std::string_view key, std::string_view field) {
+int32_t last_number(ProgramFile& pf, KeyLabel key, IntegerLabel field) {
   DataFile& f = pf.file();
   f.clear(1);
-  f.position_first(key_number(pf.decl(), key));
+  f.position_first(key_number(key));
   int32_t n = f.previous() == 0 ? pf.rec().get_long(field) : 0;
   f.clear();
   return n;
@@ -39,7 +39,7 @@ bool has_encounters(int32_t id) {
   DataFile& f = SERVICE.file();
   f.clear();
   SERVICE.rec().set_long("SER:ID_NO", id);
-  f.position_at_value(key_number(SERVICE.decl(), "SER:ID2_KEY"));
+  f.position_at_value(key_number("SER:ID2_KEY"));
   bool found = f.next() == 0 && SERVICE.rec().get_long("SER:ID_NO") == id;
   f.clear();
   return found;
@@ -55,7 +55,7 @@ ListSpec master_list(bool by_name) {
   ListSpec l;
   l.file = &MASTER.file();
   l.decl = &MASTER.decl();
-  l.key = by_name ? "MAS:LNAME_KEY" : "MAS:ID_KEY";
+  l.key = by_name ? KeyLabel("MAS:LNAME_KEY") : KeyLabel("MAS:ID_KEY");
   l.window = {1, 1, kScreenRows, kScreenCols, Frame::kNone, {}, 15, 1};
   l.help = by_name ? "SHONAHLP" : "SHOIDHLP";
   l.row = 7;
@@ -107,7 +107,7 @@ ListSpec master_list(bool by_name) {
     f.picture = kIdPicture;
     f.required = true;
     f.value = bind_long(find_id);
-    l.fields = {f};
+    l.add_field(f);
     // The number completed: the page from that patient or the next higher one.
     l.on_field = [](ListScreen& ls, int, int k) {
       if (k == key::kEsc) return;
@@ -154,7 +154,7 @@ int64_t patient_balance(int32_t id) {
   RecordView r = SERVICE.rec();
   r.set_long("SER:ID_NO", id);
   r.set_long("SER:ENC_NO", 0);
-  f.position_at_value(key_number(SERVICE.decl(), "SER:ID2_KEY"));
+  f.position_at_value(key_number("SER:ID2_KEY"));
   int64_t total = 0;
   while (f.next() == 0 && r.get_long("SER:ID_NO") == id) {
     total += r.get_money("SER:BAL_FWD") + r.get_money("SER:HLD_CHG") -
@@ -172,21 +172,23 @@ namespace {
 
 const char kHasEncounters[] = "ID NO HAS ENCOUNTERS";
 
-FormField entry(int row, int col, std::string_view pic, std::string_view label, bool required = false) {
+FormField entry(int row, int col, std::string_view pic, FieldLabel label, bool required = false) {
   return form_field(MASTER.file(), MASTER.decl(), label, row, col, pic, required);
 }
 
-bool refuse(RecordForm& form, int field, const char* clear_label = nullptr) {
+bool refuse(RecordForm& form) {
   form.runtime().beep();
-  if (clear_label) {
-    form.buffer().set_string(clear_label, "");
-    form.screen().show(field);
-  }
   return false;
 }
 
-FormPick pick(ProgramFile& list_file, const char* key, const char* field, const char* to,
-              void (*list)()) {
+// Refused with the field emptied.
+bool refuse_cleared(RecordForm& form, FieldId field, TextLabel label) {
+  form.buffer().set_string(label, "");
+  form.screen().show(field);
+  return refuse(form);
+}
+
+FormPick pick(ProgramFile& list_file, KeyLabel key, FieldLabel field, FieldLabel to, void (*list)()) {
   FormPick p;
   p.key = key::fn(5);
   p.file = &list_file.file();
@@ -260,91 +262,90 @@ void UPD_MASTER() {
   const char* phone = "@P(###)###-####P";
 
   FormField dr = entry(2, 64, "@S5", "MAS:DOCTOR");
-  dr.picks = {pick(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", "MAS:DOCTOR", DOC_LIST)};
-  dr.picks[0].then = 3;
-  dr.rule = [](RecordForm& f) {
-    return !f.buffer().get_string("MAS:DOCTOR").empty() || refuse(f, 2);
-  };
+  dr.rule = [](RecordForm& f) { return !f.buffer().get_string("MAS:DOCTOR").empty() || refuse(f); };
+  const FieldId dr_field = fs.add(dr);
+  const FieldId last_name = fs.add(entry(5, 13, "@S15", "MAS:PT_LNAME", true));
+  fs.add(entry(5, 36, "@S10", "MAS:PT_FNAME", true));
+  fs.add(entry(5, 55, "@S8", "MAS:PT_MNAME"));
   FormField id = entry(5, 69, kIdPicture, "MAS:ID_NO", true);
   id.unique = true;
+  const FieldId id_field = fs.add(id);
   // A number that encounters are filed under stays: they would lose their patient.
-  id.rule = [placeholder, opening_id](RecordForm& f) {
+  fs.at(id_field).rule = [placeholder, opening_id, id_field](RecordForm& f) {
     RecordView m = f.buffer();
     int32_t now = m.get_long("MAS:ID_NO");
     if (placeholder || opening_id == 0 || now == opening_id || !has_encounters(opening_id)) return true;
     set_form_message(kHasEncounters);
     m.set_long("MAS:ID_NO", opening_id);
-    f.screen().show(6);
-    return refuse(f, 6);
+    f.screen().show(id_field);
+    return refuse(f);
   };
   FormField male = entry(7, 9, "@S1", "MAS:MALE");
   male.mark = true;
+  fs.add(male);
   FormField female = entry(7, 19, "@S1", "MAS:FEMALE");
   female.mark = true;
-  female.rule = [](RecordForm& f) {
+  const FieldId female_field = fs.add(female);
+  fs.at(female_field).rule = [female_field](RecordForm& f) {
     RecordView m = f.buffer();
     bool is_male = m.get_string("MAS:MALE") == "X", is_female = m.get_string("MAS:FEMALE") == "X";
-    return is_male != is_female || refuse(f, 8, "MAS:FEMALE");
+    return is_male != is_female || refuse_cleared(f, female_field, "MAS:FEMALE");
   };
+  fs.add(entry(7, 26, "@D1", "MAS:DOB", true));
   FormField acct = entry(7, 47, "@S5", "MAS:ACCT_TYPE");
-  acct.picks = {pick(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", "MAS:ACCT_TYPE", ACCT_LIST)};
-  acct.picks[0].then = 11;
-  acct.rule = [](RecordForm& f) {
-    return !f.buffer().get_string("MAS:ACCT_TYPE").empty() || refuse(f, 10);
-  };
-  FormField city = entry(9, 38, "@S15", "MAS:CITY");
-  city.picks = {pick(CITY, "CIT:CITY_KEY", "CIT:CITY", "MAS:CITY", CIT_LIST)};
-  city.picks[0].then = 14;
-  FormField zip = entry(9, 69, "@S10", "MAS:ZIP");
-  zip.picks = {pick(ZIPCODE, "ZIP:ZIP_KEY", "ZIP:ZIPCODE", "MAS:ZIP", ZIP_TABL)};
-  zip.picks[0].then = 16;
-  FormField disc = entry(22, 18, "@N3B", "MAS:PROF_DISC");
-  disc.rule = [](RecordForm& f) {
-    std::string t = clip(f.screen().field_text(36));
+  acct.rule = [](RecordForm& f) { return !f.buffer().get_string("MAS:ACCT_TYPE").empty() || refuse(f); };
+  const FieldId acct_field = fs.add(acct);
+  const FieldId ssn_field = fs.add(entry(7, 68, ssn, "MAS:PT_SSN"));
+  fs.add(entry(9, 11, "@S20", "MAS:STREET_ADD"));
+  const FieldId city_field = fs.add(entry(9, 38, "@S15", "MAS:CITY"));
+  const FieldId state_field = fs.add(entry(9, 61, "@S2", "MAS:STATE"));
+  const FieldId zip_field = fs.add(entry(9, 69, "@S10", "MAS:ZIP"));
+  const FieldId phone_field = fs.add(entry(10, 18, phone, "MAS:HOME_PHONE"));
+  fs.add(entry(12, 21, "@S15", "MAS:MOTH_LNAME"));
+  fs.add(entry(12, 44, "@S9", "MAS:MOTH_FNAME"));
+  fs.add(entry(12, 67, ssn, "MAS:MOTH_SSN"));
+  fs.add(entry(13, 8, "@S17", "MAS:EMPLY_MOTH"));
+  fs.add(entry(13, 31, "@S30", "MAS:E_ADD_MOTH"));
+  fs.add(entry(13, 66, phone, "MAS:E_PH_MOTH"));
+  fs.add(entry(15, 21, "@S15", "MAS:FATH_LNAME"));
+  fs.add(entry(15, 44, "@S9", "MAS:FATH_FNAME"));
+  fs.add(entry(15, 67, ssn, "MAS:FATH_SSN"));
+  fs.add(entry(16, 8, "@S17", "MAS:EMPLY_FATH"));
+  fs.add(entry(16, 31, "@S30", "MAS:E_ADD_FATH"));
+  fs.add(entry(16, 66, phone, "MAS:E_PH_FATH"));
+  fs.add(entry(18, 12, "@S20", "MAS:INSURED"));
+  fs.add(entry(18, 41, "@S23", "MAS:INSUR_CO"));
+  fs.add(entry(19, 14, "@S20", "MAS:POLICY_NO"));
+  fs.add(entry(19, 45, "@S12", "MAS:GROUP_NAME"));
+  fs.add(entry(19, 66, "@S9", "MAS:GROUP_NO"));
+  fs.add(entry(20, 13, "@S24", "MAS:INS_INFO"));
+  fs.add(entry(20, 66, "@S12", "MAS:MCAID_NO"));
+  const FieldId disc_field = fs.add(entry(22, 18, "@N3B", "MAS:PROF_DISC"));
+  fs.at(disc_field).rule = [disc_field](RecordForm& f) {
+    std::string t = clip(f.screen().field_text(disc_field));
     long v = 0;
     for (char c : t) {
       if (c == ' ') continue;
-      if (c < '0' || c > '9') return refuse(f, 36);
+      if (c < '0' || c > '9') return refuse(f);
       v = std::min(v * 10 + (c - '0'), 1000L);
     }
-    return v <= 100 || refuse(f, 36);
+    return v <= 100 || refuse(f);
   };
 
-  fs.fields = {dr,
-               entry(5, 13, "@S15", "MAS:PT_LNAME", true),
-               entry(5, 36, "@S10", "MAS:PT_FNAME", true),
-               entry(5, 55, "@S8", "MAS:PT_MNAME"),
-               id,
-               male,
-               female,
-               entry(7, 26, "@D1", "MAS:DOB", true),
-               acct,
-               entry(7, 68, ssn, "MAS:PT_SSN"),
-               entry(9, 11, "@S20", "MAS:STREET_ADD"),
-               city,
-               entry(9, 61, "@S2", "MAS:STATE"),
-               zip,
-               entry(10, 18, phone, "MAS:HOME_PHONE"),
-               entry(12, 21, "@S15", "MAS:MOTH_LNAME"),
-               entry(12, 44, "@S9", "MAS:MOTH_FNAME"),
-               entry(12, 67, ssn, "MAS:MOTH_SSN"),
-               entry(13, 8, "@S17", "MAS:EMPLY_MOTH"),
-               entry(13, 31, "@S30", "MAS:E_ADD_MOTH"),
-               entry(13, 66, phone, "MAS:E_PH_MOTH"),
-               entry(15, 21, "@S15", "MAS:FATH_LNAME"),
-               entry(15, 44, "@S9", "MAS:FATH_FNAME"),
-               entry(15, 67, ssn, "MAS:FATH_SSN"),
-               entry(16, 8, "@S17", "MAS:EMPLY_FATH"),
-               entry(16, 31, "@S30", "MAS:E_ADD_FATH"),
-               entry(16, 66, phone, "MAS:E_PH_FATH"),
-               entry(18, 12, "@S20", "MAS:INSURED"),
-               entry(18, 41, "@S23", "MAS:INSUR_CO"),
-               entry(19, 14, "@S20", "MAS:POLICY_NO"),
-               entry(19, 45, "@S12", "MAS:GROUP_NAME"),
-               entry(19, 66, "@S9", "MAS:GROUP_NO"),
-               entry(20, 13, "@S24", "MAS:INS_INFO"),
-               entry(20, 66, "@S12", "MAS:MCAID_NO"),
-               disc};
+  // F5 picks from the code tables, then moves on.
+  FormPick dr_pick = pick(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", "MAS:DOCTOR", DOC_LIST);
+  dr_pick.then = last_name;
+  fs.at(dr_field).picks = {dr_pick};
+  FormPick acct_pick = pick(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", "MAS:ACCT_TYPE", ACCT_LIST);
+  acct_pick.then = ssn_field;
+  fs.at(acct_field).picks = {acct_pick};
+  FormPick city_pick = pick(CITY, "CIT:CITY_KEY", "CIT:CITY", "MAS:CITY", CIT_LIST);
+  city_pick.then = state_field;
+  fs.at(city_field).picks = {city_pick};
+  FormPick zip_pick = pick(ZIPCODE, "ZIP:ZIP_KEY", "ZIP:ZIPCODE", "MAS:ZIP", ZIP_TABL);
+  zip_pick.then = phone_field;
+  fs.at(zip_field).picks = {zip_pick};
+
   fs.pause_prompt = " Press Enter to accept; Esc to edit; Ctrl-Esc to abort ";
   fs.pause_row = 24;
   fs.pause_col = 14;
@@ -404,7 +405,7 @@ void CUR_BAL() {
   f.picture = kIdPicture;
   f.required = true;
   f.value = bind_long(id);
-  l.fields = {f};
+  l.add_field(f);
   l.on_field = [patient](ListScreen& ls, int field, int k) {
     if (k == key::kEsc) return;
     ls.screen().update(field);

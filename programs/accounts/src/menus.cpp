@@ -122,25 +122,25 @@ void BLNK_SCR() {
   pause.col = 2;
   pause.prompt = " ";
   pause.attr = black;
-  spec.fields = {hidden, pause, hidden};
+  const FieldId first = spec.add(hidden), pause_field = spec.add(pause), last = spec.add(hidden);
   EntryScreen scr(rt, spec);
   scr.open();
   rt.screen().hide_cursor();
-  scr.select(2);
+  scr.select(pause_field);
   for (;;) {
     scr.clear_alerts();
     scr.alert(key::kCtrlEsc);
     scr.accept();
     int k = rt.last_key();
     if (scr.alerted() && k == key::kCtrlEsc) break;
-    if (scr.field() == 1) {
+    if (scr.field() == first) {
       if (k == key::kEsc) break;
-    } else if (scr.field() == 2) {
+    } else if (scr.field() == pause_field) {
       if (k != key::kEnter && k != key::kCtrlEnter && k != key::kEditAll) {
         rt.beep();
-        scr.select(2);
+        scr.select(pause_field);
       }
-    } else if (scr.field() == 3) {
+    } else if (scr.field() == last) {
       FORM_ACTION = 0;
       break;
     }

@@ -13,7 +13,7 @@ ListColumn column(int col, int width, std::function<std::string(const RecordView
   return text_column(col, width, std::move(f));
 }
 
-ListSpec list_on(ProgramFile& file, const char* key) {
+ListSpec list_on(ProgramFile& file, KeyLabel key) {
   ListSpec l;
   l.file = &file.file();
   l.decl = &file.decl();
@@ -22,7 +22,7 @@ ListSpec list_on(ProgramFile& file, const char* key) {
 }
 
 // A code-table list of one column in a small framed window.
-void code_list(ProgramFile& file, const char* key, const char* field, int height, int width,
+void code_list(ProgramFile& file, KeyLabel key, TextLabel field, int height, int width,
                int rows, const char* title, const char* help) {
   ListSpec l = list_on(file, key);
   l.window = {0, 0, height, width, Frame::kSingle, {}, 15, 3};
@@ -36,13 +36,12 @@ void code_list(ProgramFile& file, const char* key, const char* field, int height
   l.col = 3;
   l.rows = rows;
   l.width = width - 4;
-  std::string f = field;
-  l.columns = {column(3, width - 4, [f](const RecordView& r) { return r.get_raw(f); })};
+  l.columns = {column(3, width - 4, [field](const RecordView& r) { return r.get_raw(field); })};
   ListScreen(runtime(), std::move(l)).run();
 }
 
 // The inactive and special lists: read-only, with a locator.
-void display_list(ProgramFile& file, const char* key, const char* title, const char* help,
+void display_list(ProgramFile& file, KeyLabel key, const char* title, const char* help,
                   bool special) {
   ListSpec l = list_on(file, key);
   l.window = {0, 0, 25, 54, Frame::kDouble, {}, 15, 5};
@@ -185,18 +184,18 @@ void SHO_INUM() {
   pause.row = 17;
   pause.col = 10;
   pause.prompt = "Press Esc or Enter to continue";
-  spec.fields = {hidden, pause};
+  const FieldId first = spec.add(hidden), pause_field = spec.add(pause);
   EntryScreen scr(rt, spec);
   scr.open();
   rt.screen().hide_cursor();
-  scr.select(2);
+  scr.select(pause_field);
   for (;;) {
     scr.update();
     int32_t id = SERVICE.rec().get_long("SER:ID_NO");
     MASTER.file().clear();
     RecordView m = MASTER.rec();
     m.set_long("MAS:ID_NO", id);
-    if (MASTER.file().get_by_key(key_number(kMasterFile, "MAS:ID_KEY")) != 0) {
+    if (MASTER.file().get_by_key(key_number("MAS:ID_KEY")) != 0) {
       MASTER.file().clear();
     }
     Screen& s = rt.screen();
@@ -214,9 +213,9 @@ void SHO_INUM() {
     scr.accept();
     int k = rt.last_key();
     if (scr.alerted()) break;
-    if (scr.field() == 1 && k == key::kEsc) break;
-    if (scr.field() == 2 && (k == key::kEnter || k == key::kCtrlEnter || k == key::kEsc)) break;
-    scr.select(2);
+    if (scr.field() == first && k == key::kEsc) break;
+    if (scr.field() == pause_field && (k == key::kEnter || k == key::kCtrlEnter || k == key::kEsc)) break;
+    scr.select(pause_field);
   }
   scr.close();
 }

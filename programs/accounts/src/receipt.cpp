@@ -4,18 +4,12 @@
 #include "accounts/encounters.h"
 #include "common/encounter_form.h"
 #include "common/memory_files.h"
+#include "common/texts.h"
 #include "runtime/report.h"
 #include "runtime/values.h"
 
 namespace zano::tots {
 namespace {
-
-std::string money_text(int64_t cents) {
-  int64_t a = cents < 0 ? -cents : cents;
-  std::string frac = std::to_string(a % 100);
-  if (frac.size() < 2) frac = "0" + frac;
-  return (cents < 0 ? "-" : "") + std::to_string(a / 100) + "." + frac;
-}
 
 // The statement's lines, numbered from 1 as the layout counts them.
 class Lines {
@@ -44,17 +38,6 @@ class Lines {
   int number_ = 0;
 };
 
-constexpr std::string_view kCodes[8] = {"SER:CPT_CODE_1", "SER:CPT_CODE_2", "SER:CPT_CODE_3",
-                                        "SER:CPT_CODE_4", "SER:CPT_CODE_5", "SER:CPT_CODE_6",
-                                        "SER:CPT_XTRA1",  "SER:CPT_XTRA2"};
-constexpr std::string_view kMods[8] = {"SER:CPT_MOD1", "SER:CPT_MOD2", "SER:CPT_MOD3",
-                                       "SER:CPT_MOD4", "SER:CPT_MOD5", "SER:CPT_MOD6",
-                                       "SER:CPT_XTRAMOD1", "SER:CPT_XTRAMOD2"};
-constexpr std::string_view kExps[8] = {"SER:EXP_1", "SER:EXP_2", "SER:EXP_3", "SER:EXP_4",
-                                       "SER:EXP_5", "SER:EXP_6", "SER:EXP_XTRA1", "SER:EXP_XTRA2"};
-constexpr std::string_view kCharges[8] = {"SER:CHARGE_1", "SER:CHARGE_2", "SER:CHARGE_3",
-                                          "SER:CHARGE_4", "SER:CHARGE_5", "SER:CHARGE_6",
-                                          "SER:CHG_XTRA1", "SER:CHG_XTRA2"};
 
 }  // namespace
 
@@ -67,7 +50,7 @@ std::string physicians_statement(const RecordView& ser, const RecordView& mas,
   out += "\n\r";
 
   int64_t total = 0;
-  for (std::string_view c : kCharges) total += ser.get_money(c);
+  for (const ServiceLine& line : kServiceLine) total += ser.get_money(line.charge);
   // The fee as stored with the encounter, not today's discount again.
   int64_t fee = ser.get_money("SER:HLD_CHG");
   int64_t prior = ser.get_money("SER:ENTR_PREVBAL");
@@ -91,9 +74,9 @@ std::string physicians_statement(const RecordView& ser, const RecordView& mas,
       b.at(2, "Diagnosis: 1)");
     else
       b.at(13, n + ")");
-    b.at(16, ser.get_string("SER:DIAGNOSIS_" + n));
+    b.at(16, ser.get_string(kServiceDiagnosis[i].diagnosis));
     if (i == 0) b.at(37, "Code:");
-    b.at(43, ser.get_string("SER:DCODE_" + n));
+    b.at(43, ser.get_string(kServiceDiagnosis[i].code));
   }
   l.line(16).at(3, "Date of");
   l.line(17).at(3, "Service  CPTcode Mod    Service       Charge");
@@ -101,8 +84,9 @@ std::string physicians_statement(const RecordView& ser, const RecordView& mas,
   for (int i = 0; i < 8; ++i) {
     Band& b = l.line(19 + i);
     if (i == 0) b.field(3, "@P##/##/##P", std::to_string(ser.get_long("SER:DATE_SERV_1")));
-    b.at(13, ser.get_string(kCodes[i])).at(20, ser.get_string(kMods[i])).at(24, ser.get_string(kExps[i]));
-    b.field(41, "@N6.2B", money_text(ser.get_money(kCharges[i])));
+    const ServiceLine& line = kServiceLine[i];
+    b.at(13, ser.get_string(line.code)).at(20, ser.get_string(line.modifier)).at(24, ser.get_string(line.explanation));
+    b.field(41, "@N6.2B", money_text(ser.get_money(line.charge)));
   }
   l.line(27).at(2, std::string(46, '-'));
   const std::pair<std::string_view, int64_t> sums[] = {
@@ -117,10 +101,10 @@ std::string physicians_statement(const RecordView& ser, const RecordView& mas,
   std::string user = config.get_string("USER_NAME");
   std::string tax_label = user.empty() ? std::string() : config.get_string("EIN_SSN") + ":";
   l.line(38).at(2, user).at(36, tax_label).at(41, config.get_string("TAX_ID"));
-  for (int i = 1; i <= 3; ++i) {
-    std::string n = std::to_string(i);
-    l.line(38 + i).at(2, config.get_string("STMT_ADDR" + n)).at(36, config.get_string("STMT_ID" + n));
-  }
+  const TextLabel addresses[] = {"STMT_ADDR1", "STMT_ADDR2", "STMT_ADDR3"};
+  const TextLabel ids[] = {"STMT_ID1", "STMT_ID2", "STMT_ID3"};
+  for (int i = 0; i < 3; ++i)
+    l.line(39 + i).at(2, config.get_string(addresses[i])).at(36, config.get_string(ids[i]));
   l.line(42).field(2, "@P(###)###-####P", std::to_string(config.get_scaled("TELEPHONE", 0)));
   out += l.finish();
   return out;
@@ -139,7 +123,7 @@ bool print_receipt(DataFile& service, DataFile& master, const RecordView& config
   RecordView mas(kMasterFile, master.data(), master.data_length());
   master.clear();
   mas.set_long("MAS:ID_NO", ser.get_long("SER:ID_NO"));
-  if (master.get_by_key(declared_key(kMasterFile, "MAS:ID_KEY")) != 0) master.clear();
+  if (master.get_by_key(key_number("MAS:ID_KEY")) != 0) master.clear();
 
   std::string bytes = physicians_statement(ser, mas, config, today());
   Report report;

@@ -75,12 +75,12 @@ void ProgramTest::add_encounter(int32_t id, int32_t enc, int64_t bal_fwd, int64_
 bool ProgramTest::read_patient(int32_t id) {
   MASTER.file().clear();
   MASTER.rec().set_long("MAS:ID_NO", id);
-  return MASTER.file().get_by_key(key_number(kMasterFile, "MAS:ID_KEY")) == 0;
+  return MASTER.file().get_by_key(key_number("MAS:ID_KEY")) == 0;
 }
 
 int ProgramTest::master_count() {
   DataFile& f = MASTER.file();
-  f.position_first(key_number(kMasterFile, "MAS:ID_KEY"));
+  f.position_first(key_number("MAS:ID_KEY"));
   int n = 0;
   while (f.next() == 0) ++n;
   return n;

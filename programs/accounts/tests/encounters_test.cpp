@@ -42,11 +42,11 @@ class EncounterList : public ProgramTest {
   bool read_encounter(int32_t enc) {
     SERVICE.file().clear();
     SERVICE.rec().set_long("SER:ENC_NO", enc);
-    return SERVICE.file().get_by_key(declared_key(kServiceFile, "SER:ENC_KEY")) == 0;
+    return SERVICE.file().get_by_key(key_number("SER:ENC_KEY")) == 0;
   }
   int encounter_count() {
     DataFile& f = SERVICE.file();
-    f.position_first(declared_key(kServiceFile, "SER:ENC_KEY"));
+    f.position_first(key_number("SER:ENC_KEY"));
     int n = 0;
     while (f.next() == 0) ++n;
     return n;
@@ -218,8 +218,11 @@ TEST_F(EncounterList, StatementBytesOnThePrinter) {
 }
 
 TEST_F(EncounterList, PickKeysFillTheFormFromTheCodeTables) {
-  auto add = [](ProgramFile& f, std::vector<std::pair<const char*, const char*>> strings, const char* money = nullptr,
-                int64_t cents = 0) {
+  struct Text {
+    TextLabel label;
+    const char* text;
+  };
+  auto add = [](ProgramFile& f, std::vector<Text> strings, DecimalLabel money = {}, int64_t cents = 0) {
     f.file().clear();
     for (auto& [label, text] : strings) f.rec().set_string(label, text);
     if (money) f.rec().set_money(money, cents);

@@ -11,29 +11,6 @@
 
 namespace zano {
 
-size_t KeyDecl::component_count() const {
-  size_t n = 0;
-  while (n < components.size() && !components[n].empty()) ++n;
-  return n;
-}
-
-const FieldDecl* FileDecl::field(std::string_view label) const {
-  for (const FieldDecl& f : fields)
-    if (f.label == label) return &f;
-  return nullptr;
-}
-
-size_t FileDecl::field_number(std::string_view label) const {
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].label == label) return i + 1;
-  return 0;
-}
-
-std::string_view FileDecl::base_name() const {
-  size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(0, dot);
-}
-
 std::string FileDecl::key_file_name(size_t key_number) const {
   if (key_number == 0 || key_number > keys.size() || keys[key_number - 1].is_index()) return {};
   static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

@@ -3,14 +3,10 @@
 #include <vector>
 
 #include "common/encounter_form.h"
+#include "common/form_action.h"
 
 namespace zano {
 namespace {
-
-constexpr std::string_view kChargeFields[kEncounterCharges] = {
-    "SER:CHARGE_1", "SER:CHARGE_2", "SER:CHARGE_3", "SER:CHARGE_4",
-    "SER:CHARGE_5", "SER:CHARGE_6", "SER:CHG_XTRA1", "SER:CHG_XTRA2",
-};
 
 // num / den rounded half away from zero (den > 0).
 int64_t divide_rounded(int64_t num, int64_t den) {
@@ -45,7 +41,7 @@ EncounterFigures calculate_encounter(const EncounterInputs& in) {
 
 EncounterInputs encounter_inputs(const RecordView& ser) {
   EncounterInputs in;
-  for (int i = 0; i < kEncounterCharges; ++i) in.charges[size_t(i)] = ser.get_money(kChargeFields[i]);
+  for (int i = 0; i < kEncounterCharges; ++i) in.charges[size_t(i)] = ser.get_money(kServiceLine[i].charge);
   in.entr_prevbal = ser.get_money("SER:ENTR_PREVBAL");
   in.amt_paid = ser.get_money("SER:AMT_PAID");
   in.roa = ser.get_money("SER:ROA");
@@ -64,18 +60,12 @@ int64_t row_balance(const RecordView& ser) {
          (ser.get_money("SER:AMT_PAID") + ser.get_money("SER:ROA") + ser.get_money("SER:ADJ_OFF"));
 }
 
-int declared_key(const FileDecl& decl, std::string_view key_label) {
-  for (size_t i = 0; i < decl.keys.size(); ++i)
-    if (decl.keys[i].label == key_label) return int(i) + 1;
-  return 0;
-}
-
 int sum_patient_balance(DataFile& service, int32_t id, int64_t* cents) {
   *cents = 0;
   RecordView ser(kServiceFile, service.data(), service.data_length());
   service.clear(-1);
   ser.set_long("SER:ID_NO", id);
-  int rc = service.position_at_value(declared_key(kServiceFile, "SER:ID2_KEY"));
+  int rc = service.position_at_value(key_number("SER:ID2_KEY"));
   if (rc != 0) return rc;
   int64_t total = 0;
   for (;;) {

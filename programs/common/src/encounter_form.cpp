@@ -5,6 +5,7 @@
 
 #include "common/encounter_form.h"
 #include "common/list_screen.h"
+#include "common/texts.h"
 #include "common/record_form.h"
 #include "runtime/keys.h"
 #include "runtime/notice.h"
@@ -13,22 +14,7 @@
 namespace zano {
 namespace {
 
-constexpr std::string_view kCodes[8] = {"SER:CPT_CODE_1", "SER:CPT_CODE_2", "SER:CPT_CODE_3",
-                                        "SER:CPT_CODE_4", "SER:CPT_CODE_5", "SER:CPT_CODE_6",
-                                        "SER:CPT_XTRA1",  "SER:CPT_XTRA2"};
-constexpr std::string_view kMods[8] = {"SER:CPT_MOD1", "SER:CPT_MOD2", "SER:CPT_MOD3",
-                                       "SER:CPT_MOD4", "SER:CPT_MOD5", "SER:CPT_MOD6",
-                                       "SER:CPT_XTRAMOD1", "SER:CPT_XTRAMOD2"};
-constexpr std::string_view kExps[8] = {"SER:EXP_1", "SER:EXP_2", "SER:EXP_3", "SER:EXP_4",
-                                       "SER:EXP_5", "SER:EXP_6", "SER:EXP_XTRA1", "SER:EXP_XTRA2"};
-constexpr std::string_view kCharges[8] = {"SER:CHARGE_1", "SER:CHARGE_2", "SER:CHARGE_3",
-                                          "SER:CHARGE_4", "SER:CHARGE_5", "SER:CHARGE_6",
-                                          "SER:CHG_XTRA1", "SER:CHG_XTRA2"};
-
-// Field numbers of the form.
-constexpr int kRptDate = 2, kClaimType = 4, kDoctor = 5, kFirstDx = 6, kDateSrv = 14, kFirstLine = 15,
-              kAmtPaid = 47;
-constexpr int line_code_field(int line) { return kFirstLine + 4 * line; }  // line from 0
+constexpr int kDiagnoses = kServiceDiagnoses;
 
 // The cents of a typed amount ("1,500.00", "-2.5"), rounded half away from
 // zero; false when it is no number.
@@ -76,13 +62,6 @@ bool typed_cents(std::string_view text, int64_t* cents) {
   return true;
 }
 
-std::string money_text(int64_t cents) {
-  int64_t a = cents < 0 ? -cents : cents;
-  std::string frac = std::to_string(a % 100);
-  if (frac.size() < 2) frac = "0" + frac;
-  return (cents < 0 ? "-" : "") + std::to_string(a / 100) + "." + frac;
-}
-
 class EncounterForm {
  public:
   EncounterForm(Runtime& rt, EncounterFormContext& ctx) : rt_(rt), ctx_(ctx) {}
@@ -103,19 +82,17 @@ class EncounterForm {
     int c = col - int(t.size()) - 1;
     return {row, c < 1 ? 1 : c, std::move(t)};
   }
-  FormField entry(std::string_view label_name, int row, int col, std::string_view picture,
-                  bool required = false) {
+  FormField entry(FieldLabel label_name, int row, int col, std::string_view picture, bool required = false) {
     return form_field(*ctx_.service, kServiceFile, label_name, row, col, picture, required);
   }
-  FormPick pick(int key, DataFile* file, const FileDecl& decl, std::string key_label, std::string seed,
-                std::vector<std::pair<std::string, std::string>> copies, std::function<void()> list,
-                int then) {
+  static FormPick pick(int key, DataFile* file, const FileDecl& decl, KeyLabel key_label, FieldLabel seed,
+                       std::vector<FieldCopy> copies, std::function<void()> list, FieldId then) {
     FormPick p;
     p.key = key;
     p.file = file;
     p.decl = &decl;
-    p.key_label = std::move(key_label);
-    p.seed = std::move(seed);
+    p.key_label = key_label;
+    p.seed = seed;
     p.copies = std::move(copies);
     p.list = std::move(list);
     p.then = then;
@@ -138,7 +115,11 @@ class EncounterForm {
           bal_fwd_ = 0;
   std::string posting_text_, bal_fwd_text_;
   uint32_t master_record_ = 0;
-  int refused_field_ = 0;  // a charge field whose typed value was refused
+  FieldId refused_field_;  // a charge field whose typed value was refused
+  // The fields, as the form handed them back.
+  FieldId rpt_, claim_, doctor_, date_srv_, amt_paid_;
+  FieldId dx_[kDiagnoses], dcode_[kDiagnoses];
+  FieldId code_[kEncounterCharges], mod_[kEncounterCharges], exp_[kEncounterCharges], chg_[kEncounterCharges];
 };
 
 FormSpec EncounterForm::build() {
@@ -175,14 +156,13 @@ FormSpec EncounterForm::build() {
       text(23, 40, "F10 for CPT_Code\\Service\\Charge"),
   };
 
-  // Field 2 carries the display values (they are not numbered).
   FormField rpt = entry("SER:REPORT_DATE", 3, 13, "@D1", true);
   rpt.rule = [this](RecordForm& f) {
-    f.screen().update(kRptDate);
+    f.screen().update(rpt_);
     if (ser().get_long("SER:REPORT_DATE") != today()) rt_.tone(125, 50);
     return true;
   };
-  spec.fields.push_back(std::move(rpt));
+  rpt_ = spec.add(std::move(rpt));
 
   FormField where;
   where.label = "SER:WHERE";
@@ -192,100 +172,101 @@ FormSpec EncounterForm::build() {
   where.field.items = {{"OFF", 3, 36}, {"HOS", 3, 40}};
   where.field.menu_binds_text = true;
   where.field.value = bind_field(s, kServiceFile, "SER:WHERE");
-  spec.fields.push_back(std::move(where));
+  spec.add(std::move(where));
 
-  auto not_blank = [this](int number, std::string_view lbl) {
-    return [this, number, lbl](RecordForm& f) {
-      f.screen().update(number);
+  // Claim type and doctor may not stay blank.
+  auto not_blank = [this](const FieldId& id, TextLabel lbl) {
+    return [this, &id, lbl](RecordForm& f) {
+      f.screen().update(id);
       if (!clip(ser().get_raw(lbl)).empty()) return true;
       rt_.beep();
       return false;
     };
   };
   FormField claim = entry("SER:CLAIM_TYPE", 3, 58, "@S5");
-  claim.rule = not_blank(kClaimType, "SER:CLAIM_TYPE");
-  if (can_pick(ctx_.claim_types, ctx_.clm_list))
-    claim.picks.push_back(pick(key::fn(5), ctx_.claim_types, kClaimTypeFile, "CLM:CLM_TYPE_KEY",
-                               "CLM:CLM_TYPE", {{"CLM:CLM_TYPE", "SER:CLAIM_TYPE"}}, ctx_.clm_list, 0));
-  spec.fields.push_back(std::move(claim));
+  claim.rule = not_blank(claim_, "SER:CLAIM_TYPE");
+  claim_ = spec.add(std::move(claim));
   FormField doctor = entry("SER:DOCTOR", 3, 70, "@S5");
-  doctor.rule = not_blank(kDoctor, "SER:DOCTOR");
-  if (can_pick(ctx_.doctors, ctx_.dr_list))
-    doctor.picks.push_back(pick(key::fn(6), ctx_.doctors, kDoctorFile, "DOC:DOC_KEY", "DOC:DOCTOR",
-                                {{"DOC:DOCTOR", "SER:DOCTOR"}}, ctx_.dr_list, 0));
-  spec.fields.push_back(std::move(doctor));
+  doctor.rule = not_blank(doctor_, "SER:DOCTOR");
+  doctor_ = spec.add(std::move(doctor));
 
-  const int dx_rows[4] = {5, 5, 6, 6}, dx_cols[4] = {11, 47, 11, 47}, cd_cols[4] = {36, 72, 36, 72};
-  for (int i = 0; i < 4; ++i) {
-    std::string n = std::to_string(i + 1);
-    std::string dx = "SER:DIAGNOSIS_" + n, cd = "SER:DCODE_" + n;
-    FormField d = entry(dx, dx_rows[i], dx_cols[i], "@S20");
-    int next = i < 3 ? kFirstDx + 2 * (i + 1) : kDateSrv;
-    if (can_pick(ctx_.diagnoses, ctx_.sho_dx))
-      d.picks.push_back(pick(key::fn(9), ctx_.diagnoses, kDxCodeFile, "DXC:DX_KEY", "DXC:DIAGNOSIS",
-                             {{"DXC:DIAGNOSIS", dx}, {"DXC:DXCODE", cd}}, ctx_.sho_dx, next));
-    spec.fields.push_back(std::move(d));
-    FormField c = entry(cd, dx_rows[i], cd_cols[i], "@S6");
-    if (can_pick(ctx_.diagnoses, ctx_.sho_dx))
-      c.picks.push_back(pick(key::fn(9), ctx_.diagnoses, kDxCodeFile, "DXC:DX_KEY", "DXC:DXCODE",
-                             {{"DXC:DXCODE", cd}}, ctx_.sho_dx, 0));
-    spec.fields.push_back(std::move(c));
+  const int dx_rows[kDiagnoses] = {5, 5, 6, 6}, dx_cols[kDiagnoses] = {11, 47, 11, 47},
+            cd_cols[kDiagnoses] = {36, 72, 36, 72};
+  for (int i = 0; i < kDiagnoses; ++i) {
+    dx_[i] = spec.add(entry(kServiceDiagnosis[i].diagnosis, dx_rows[i], dx_cols[i], "@S20"));
+    dcode_[i] = spec.add(entry(kServiceDiagnosis[i].code, dx_rows[i], cd_cols[i], "@S6"));
   }
 
-  spec.fields.push_back(entry("SER:DATE_SERV_1", 8, 5, "@P##/##/##PB", true));
-  for (int line = 0; line < 8; ++line) {
-    int row = 8 + line;
-    std::string code(kCodes[line]), mod(kMods[line]), exp(kExps[line]), chg(kCharges[line]);
-    int code_field = line_code_field(line);
-    int then = line < 7 ? line_code_field(line + 1) : code_field + 3;
-    bool picks = can_pick(ctx_.codes, ctx_.sho_codes);
-    FormField c = entry(code, row, 15, "@S5");
-    if (picks)
-      c.picks.push_back(pick(key::fn(10), ctx_.codes, kCodeFile, "COD:CLASS_KEY", "COD:PROCODE",
-                             {{"COD:PROCODE", code}, {"COD:MODIFIER", mod}, {"COD:DESCRIBE", exp},
-                              {"COD:CHARGE", chg}},
-                             ctx_.sho_codes, then));
-    spec.fields.push_back(std::move(c));
-    FormField m = entry(mod, row, 22, "@S2");
-    if (picks)
-      m.picks.push_back(pick(key::fn(10), ctx_.codes, kCodeFile, "COD:CLASS_KEY", "COD:MODIFIER",
-                             {{"COD:MODIFIER", mod}, {"COD:DESCRIBE", exp}, {"COD:CHARGE", chg}},
-                             ctx_.sho_codes, 0));
-    spec.fields.push_back(std::move(m));
-    FormField e = entry(exp, row, 26, "@S15");
-    if (picks)
-      e.picks.push_back(pick(key::fn(10), ctx_.codes, kCodeFile, "COD:CLASS_KEY", "COD:DESCRIBE",
-                             {{"COD:DESCRIBE", exp}, {"COD:CHARGE", chg}}, ctx_.sho_codes, 0));
-    spec.fields.push_back(std::move(e));
-    FormField ch = entry(chg, row, 42, "@N6.2B");
+  date_srv_ = spec.add(entry("SER:DATE_SERV_1", 8, 5, "@P##/##/##PB", true));
+  for (int line = 0; line < kEncounterCharges; ++line) {
+    const int row = 8 + line;
+    code_[line] = spec.add(entry(kServiceLine[line].code, row, 15, "@S5"));
+    mod_[line] = spec.add(entry(kServiceLine[line].modifier, row, 22, "@S2"));
+    exp_[line] = spec.add(entry(kServiceLine[line].explanation, row, 26, "@S15"));
+    FormField ch = entry(kServiceLine[line].charge, row, 42, "@N6.2B");
     // A charge the field cannot hold is refused, not dropped.
-    const int number = code_field + 3;
-    ch.field.value.set = [this, chg, number](std::string_view text) {
+    const DecimalLabel chg = kServiceLine[line].charge;
+    ch.field.value.set = [this, chg, line](std::string_view text) {
       int64_t cents = 0;
       if (!typed_cents(text, &cents) || !ser().set_money(chg, cents)) {
-        refused_field_ = number;
+        refused_field_ = chg_[line];
         set_form_message("Charge beyond 999.99 refused");
-      } else if (refused_field_ == number) {
-        refused_field_ = 0;
+      } else if (refused_field_ == chg_[line]) {
+        refused_field_ = {};
       }
     };
-    ch.rule = [this, number](RecordForm&) {
-      if (refused_field_ != number) return true;
-      refused_field_ = 0;
+    ch.rule = [this, line](RecordForm&) {
+      if (refused_field_ != chg_[line]) return true;
+      refused_field_ = {};
       set_form_message("Charge beyond 999.99 refused");
       rt_.beep();
       return false;
     };
-    if (picks)
-      ch.picks.push_back(pick(key::fn(10), ctx_.codes, kCodeFile, "COD:CLASS_KEY", "COD:CHARGE",
-                              {{"COD:CHARGE", chg}}, ctx_.sho_codes, 0));
-    spec.fields.push_back(std::move(ch));
+    chg_[line] = spec.add(std::move(ch));
   }
-  spec.fields.push_back(entry("SER:AMT_PAID", 21, 24, "@N(10.2)"));
-  spec.fields.push_back(entry("SER:ADJ_OFF", 23, 24, "@N(10.2)"));
+  amt_paid_ = spec.add(entry("SER:AMT_PAID", 21, 24, "@N(10.2)"));
+  spec.add(entry("SER:ADJ_OFF", 23, 24, "@N(10.2)"));
 
-  FormKey f2{key::fn(2), [](RecordForm& f) { f.screen().select(kDateSrv); }};
-  FormKey f3{key::fn(3), [](RecordForm& f) { f.screen().select(kAmtPaid); }};
+  // The picks, now that the fields they move on to exist.
+  if (can_pick(ctx_.claim_types, ctx_.clm_list))
+    spec.at(claim_).picks.push_back(pick(key::fn(5), ctx_.claim_types, kClaimTypeFile, "CLM:CLM_TYPE_KEY",
+                                         "CLM:CLM_TYPE", {{"CLM:CLM_TYPE", "SER:CLAIM_TYPE"}}, ctx_.clm_list, {}));
+  if (can_pick(ctx_.doctors, ctx_.dr_list))
+    spec.at(doctor_).picks.push_back(pick(key::fn(6), ctx_.doctors, kDoctorFile, "DOC:DOC_KEY", "DOC:DOCTOR",
+                                          {{"DOC:DOCTOR", "SER:DOCTOR"}}, ctx_.dr_list, {}));
+  if (can_pick(ctx_.diagnoses, ctx_.sho_dx)) {
+    for (int i = 0; i < kDiagnoses; ++i) {
+      // A diagnosis picked moves on to the next diagnosis, the last to the date of service.
+      FieldId next = i + 1 < kDiagnoses ? dx_[i + 1] : date_srv_;
+      spec.at(dx_[i]).picks.push_back(pick(key::fn(9), ctx_.diagnoses, kDxCodeFile, "DXC:DX_KEY", "DXC:DIAGNOSIS",
+                                           {{"DXC:DIAGNOSIS", kServiceDiagnosis[i].diagnosis}, {"DXC:DXCODE", kServiceDiagnosis[i].code}},
+                                           ctx_.sho_dx, next));
+      spec.at(dcode_[i]).picks.push_back(pick(key::fn(9), ctx_.diagnoses, kDxCodeFile, "DXC:DX_KEY", "DXC:DXCODE",
+                                              {{"DXC:DXCODE", kServiceDiagnosis[i].code}}, ctx_.sho_dx, {}));
+    }
+  }
+  if (can_pick(ctx_.codes, ctx_.sho_codes)) {
+    for (int line = 0; line < kEncounterCharges; ++line) {
+      const TextLabel code = kServiceLine[line].code, mod = kServiceLine[line].modifier, exp = kServiceLine[line].explanation;
+      const DecimalLabel chg = kServiceLine[line].charge;
+      // A code picked moves on to the next line's code, on the last line to its charge.
+      FieldId next = line + 1 < kEncounterCharges ? code_[line + 1] : chg_[line];
+      spec.at(code_[line]).picks.push_back(
+          pick(key::fn(10), ctx_.codes, kCodeFile, "COD:CLASS_KEY", "COD:PROCODE",
+               {{"COD:PROCODE", code}, {"COD:MODIFIER", mod}, {"COD:DESCRIBE", exp}, {"COD:CHARGE", chg}},
+               ctx_.sho_codes, next));
+      spec.at(mod_[line]).picks.push_back(pick(key::fn(10), ctx_.codes, kCodeFile, "COD:CLASS_KEY", "COD:MODIFIER",
+                                               {{"COD:MODIFIER", mod}, {"COD:DESCRIBE", exp}, {"COD:CHARGE", chg}},
+                                               ctx_.sho_codes, {}));
+      spec.at(exp_[line]).picks.push_back(pick(key::fn(10), ctx_.codes, kCodeFile, "COD:CLASS_KEY", "COD:DESCRIBE",
+                                               {{"COD:DESCRIBE", exp}, {"COD:CHARGE", chg}}, ctx_.sho_codes, {}));
+      spec.at(chg_[line]).picks.push_back(pick(key::fn(10), ctx_.codes, kCodeFile, "COD:CLASS_KEY", "COD:CHARGE",
+                                               {{"COD:CHARGE", chg}}, ctx_.sho_codes, {}));
+    }
+  }
+
+  FormKey f2{key::fn(2), [this](RecordForm& f) { f.screen().select(date_srv_); }};
+  FormKey f3{key::fn(3), [this](RecordForm& f) { f.screen().select(amt_paid_); }};
   spec.keys = {f2, f3};
   if (ctx_.sho_inum) {
     spec.keys.push_back({key::fn(4), [this](RecordForm& f) {
@@ -302,20 +283,20 @@ FormSpec EncounterForm::build() {
 void EncounterForm::calculate(RecordForm& form) {
   EntryScreen& scr = form.screen();
   scr.update();
-  if (refused_field_ != 0) {
+  if (refused_field_) {
     // Taken from the screen without its field completing (a jump key):
     // show the charge kept and go back to it.
     rt_.beep();
     scr.show(refused_field_);
     scr.select(refused_field_);
-    refused_field_ = 0;
+    refused_field_ = {};
   }
   RecordView s = ser();
   RecordView m = mas();
   DataFile& master = *ctx_.master;
   master.clear();
   m.set_long("MAS:ID_NO", s.get_long("SER:ID_NO"));
-  if (master.get_by_key(declared_key(kMasterFile, "MAS:ID_KEY")) == 0) {
+  if (master.get_by_key(key_number("MAS:ID_KEY")) == 0) {
     master_record_ = master.record_number();
   } else {
     master.clear();

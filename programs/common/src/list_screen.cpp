@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/texts.h"
 #include "datafile/picture.h"
 #include "runtime/keys.h"
 #include "runtime/run.h"
@@ -29,23 +30,20 @@ std::vector<uint8_t> bytes_of(DataFile& f) {
 
 // ---- Columns ----------------------------------------------------------------
 
-std::string field_value(const RecordView& rec, std::string_view label) {
+std::string field_value(const RecordView& rec, FieldLabel label) {
   const FieldDecl& f = rec.field(label);
   switch (f.type) {
     case FieldType::LONG:
     case FieldType::SHORT:
     case FieldType::BYTE:
-      return std::to_string(rec.get_long(label));
+      return std::to_string(rec.get_long(IntegerLabel::of(label).value()));
     case FieldType::DECIMAL: {
-      if (f.decimals == 0) return std::to_string(rec.get_scaled(label, 0));
-      int64_t c = rec.get_money(label);
-      int64_t a = c < 0 ? -c : c;
-      std::string frac = std::to_string(a % 100);
-      if (frac.size() < 2) frac = "0" + frac;
-      return std::string(c < 0 ? "-" : "") + std::to_string(a / 100) + "." + frac;
+      DecimalLabel d = DecimalLabel::of(label).value();
+      if (f.decimals == 0) return std::to_string(rec.get_scaled(d, 0));
+      return money_text(rec.get_money(d));
     }
     default:
-      return rec.get_raw(label);
+      return rec.get_raw(TextLabel::of(label).value());
   }
 }
 
@@ -56,16 +54,15 @@ std::string format_by_picture(std::string_view value, std::string_view picture) 
   return picture_format(value, pic);
 }
 
-ListColumn field_column(int col, const FileDecl& decl, std::string_view label,
+ListColumn field_column(int col, const FileDecl& decl, FieldLabel label,
                         std::string_view picture, int width) {
-  const FieldDecl* f = decl.field(label);
-  std::string lab(label), pic(picture);
+  std::string pic(picture);
   if (width <= 0) {
     if (!pic.empty()) width = int(format_by_picture("0", pic).size());
-    else width = f ? int(f->length) : 1;
+    else width = label.belongs_to(decl) ? int(label.field().length) : 1;
   }
-  return {col, width, [lab, pic](const RecordView& r) {
-            std::string v = field_value(r, lab);
+  return {col, width, [label, pic](const RecordView& r) {
+            std::string v = field_value(r, label);
             return pic.empty() ? v : format_by_picture(v, pic);
           }};
 }
@@ -78,21 +75,21 @@ ListColumn text_column(int col, int width, std::function<std::string(const Recor
 
 ListScreen::ListScreen(Runtime& rt, ListSpec spec)
     : rt_(rt), spec_(std::move(spec)), page_(size_t(std::max(spec_.rows, 1))) {
-  key_ = key_number(*spec_.decl, spec_.key);
+  key_ = spec_.key.belongs_to(*spec_.decl) ? spec_.key.number() : 0;
   ScreenSpec s;
   s.window = spec_.window;
   s.help = spec_.help;
   s.texts = spec_.texts;
-  s.fields.push_back(hidden());
-  for (const FieldSpec& f : spec_.fields) s.fields.push_back(f);
-  s.fields.push_back(hidden());
+  first_ = s.add(hidden());
+  for (const FieldSpec& f : spec_.fields) s.add(f);  // numbered from 2, as ListSpec::add_field told
+  before_point_ = s.add(hidden());
   FieldSpec bar;
   bar.kind = FieldKind::kPointBar;
   bar.row = spec_.row;
   bar.col = spec_.col;
   bar.height = std::max(spec_.rows, 1);
   bar.width = std::max(spec_.width, 1);
-  s.fields.push_back(bar);
+  point_field_ = s.add(bar);
   scr_ = std::make_unique<EntryScreen>(rt_, std::move(s));
 }
 
@@ -185,7 +182,7 @@ void ListScreen::run() {
       if (spec_.on_key) spec_.on_key(*this, k, fld);
       continue;
     }
-    if (fld == 1) {
+    if (fld == first_) {
       if (k == key::kEsc || !records_) break;
     } else if (fld == before) {
       scr_->select(k == key::kEsc || !records_ ? before - 1 : bar);
@@ -535,7 +532,7 @@ bool ListScreen::numbering_add() {
 int ListScreen::add_placeholder(int64_t& number, std::vector<uint8_t>& added) {
   DataFile& f = file();
   const ListNumbering& nb = *spec_.numbering;
-  const int nkey = key_number(decl(), nb.key);
+  const int nkey = nb.key.belongs_to(decl()) ? nb.key.number() : 0;
   const int tries = std::max(nb.max_tries, 1);
   int r = 0;
   for (int t = 0; t < tries; ++t) {

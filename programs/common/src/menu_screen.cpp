@@ -11,15 +11,15 @@ MenuScreen::MenuScreen(Runtime& rt, MenuSpec spec) : rt_(rt), spec_(std::move(sp
   s.texts = spec_.texts;
   FieldSpec hidden;
   hidden.kind = FieldKind::kHidden;
-  s.fields.push_back(hidden);
-  s.fields.push_back(hidden);
+  first_ = s.add(hidden);
+  second_ = s.add(hidden);
   FieldSpec menu;
   menu.kind = FieldKind::kMenu;
   menu.attr = spec_.item_attr;
   menu.select_attr = spec_.select_attr;
   for (const MenuChoice& c : spec_.items) menu.items.push_back({c.text, c.row, c.col});
   menu.value = bind_int(choice_);
-  s.fields.push_back(menu);
+  menu_ = s.add(menu);
   scr_ = std::make_unique<EntryScreen>(rt_, std::move(s));
 }
 
@@ -31,7 +31,7 @@ int MenuScreen::run() {
   leaving_ = false;
   scr_->open();
   rt_.screen().hide_cursor();
-  scr_->set_choice(kMenuField, 0);
+  scr_->set_choice(menu_, 0);
   if (spec_.on_open) spec_.on_open(*this);
   int result = 0;
   while (!leaving_) {
@@ -50,16 +50,16 @@ int MenuScreen::run() {
       scr_->select_all();
       continue;
     }
-    if (fld == 1) {
+    if (fld == first_) {
       if (k == key::kEsc) {
         if (spec_.esc_returns) break;
-        scr_->select(kMenuField);
+        scr_->select(menu_);
       }
-    } else if (fld == 2) {
-      scr_->select(k == key::kEsc ? 1 : kMenuField);
-    } else if (fld == kMenuField) {
-      int item = scr_->choice(kMenuField);
-      scr_->select(kMenuField);
+    } else if (fld == second_) {
+      scr_->select(k == key::kEsc ? first_ : menu_);
+    } else if (fld == menu_) {
+      int item = scr_->choice(menu_);
+      scr_->select(menu_);
       if (item < 1 || item > int(spec_.items.size())) continue;
       const MenuChoice& c = spec_.items[size_t(item - 1)];
       if (!c.action) {
@@ -68,7 +68,7 @@ int MenuScreen::run() {
       }
       c.action();
       rt_.screen().hide_cursor();
-      scr_->set_choice(kMenuField, item);
+      scr_->set_choice(menu_, item);
     }
   }
   scr_->close();

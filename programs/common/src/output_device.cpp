@@ -97,8 +97,9 @@ bool run_output_device(Runtime& rt, const OutputDeviceSpec& spec) {
   last.kind = FieldKind::kHidden;
   last.row = spec.pause.row;
   last.col = spec.pause.col;
-  s.fields = {first, menu, target, pause, last};
-  constexpr int kFirst = 1, kMenu = 2, kPause = 3, kLast = 4;
+  const FieldId first_field = s.add(first), menu_field = s.add(menu);
+  s.add(target);
+  const FieldId pause_field = s.add(pause), last_field = s.add(last);
 
   EntryScreen scr(rt, std::move(s));
   scr.open();
@@ -121,16 +122,16 @@ bool run_output_device(Runtime& rt, const OutputDeviceSpec& spec) {
       continue;
     }
     int f = scr.field();
-    if (f == kFirst) {
+    if (f == first_field) {
       if (k == key::kEsc) break;
-    } else if (f == kMenu) {
+    } else if (f == menu_field) {
       // the choice is in OUT_DEVICE; the next pass shows its target
-    } else if (f == kPause) {
+    } else if (f == pause_field) {
       if (k != key::kEnter && k != key::kCtrlEnter && k != key::kEditAll) {
         rt.beep();
-        scr.select(kPause);
+        scr.select(pause_field);
       }
-    } else if (f == kLast) {
+    } else if (f == last_field) {
       FORM_ACTION = form_action::kDone;
       completed = true;
       break;

@@ -16,53 +16,38 @@ namespace {
   std::abort();
 }
 
-bool is_text(FieldType t) {
-  return t == FieldType::STRING || t == FieldType::PICTURE || t == FieldType::GROUP;
-}
-bool is_integer(FieldType t) {
-  return t == FieldType::LONG || t == FieldType::SHORT || t == FieldType::BYTE;
-}
-bool is_decimal(FieldType t) { return t == FieldType::DECIMAL; }
-bool is_any(FieldType) { return true; }
-
 }  // namespace
 
 RecordView::RecordView(const FileDecl& decl, uint8_t* data, size_t length)
     : decl_(&decl), data_(data), length_(length) {}
 
-const FieldDecl& RecordView::field(std::string_view label) const {
-  const FieldDecl* f = decl_->field(label);
-  if (!f) misuse(*decl_, label, "no such field");
-  if (f->end() > length_) misuse(*decl_, label, "field beyond the bytes at hand");
-  return *f;
-}
-
-const FieldDecl& RecordView::typed(std::string_view label, bool ok(FieldType)) const {
-  const FieldDecl& f = field(label);
-  if (!ok(f.type)) misuse(*decl_, label, "wrong type for this access");
+const FieldDecl& RecordView::field(FieldLabel label) const {
+  if (!label.belongs_to(*decl_)) misuse(*decl_, label.text(), "label of another file");
+  const FieldDecl& f = label.field();
+  if (f.end() > length_) misuse(*decl_, label.text(), "field beyond the bytes at hand");
   return f;
 }
 
-std::string RecordView::get_raw(std::string_view label) const {
-  const FieldDecl& f = typed(label, is_text);
+std::string RecordView::get_raw(TextLabel label) const {
+  const FieldDecl& f = field(label);
   return std::string(reinterpret_cast<const char*>(data_ + f.offset), f.length);
 }
 
-std::string RecordView::get_string(std::string_view label) const {
+std::string RecordView::get_string(TextLabel label) const {
   std::string s = get_raw(label);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 
-void RecordView::set_string(std::string_view label, std::string_view cp437) {
-  const FieldDecl& f = typed(label, is_text);
+void RecordView::set_string(TextLabel label, std::string_view cp437) {
+  const FieldDecl& f = field(label);
   size_t n = std::min<size_t>(cp437.size(), f.length);
   std::memcpy(data_ + f.offset, cp437.data(), n);
   std::memset(data_ + f.offset + n, ' ', f.length - n);
 }
 
-int32_t RecordView::get_long(std::string_view label) const {
-  const FieldDecl& f = typed(label, is_integer);
+int32_t RecordView::get_long(IntegerLabel label) const {
+  const FieldDecl& f = field(label);
   const uint8_t* p = data_ + f.offset;
   switch (f.type) {
     case FieldType::BYTE:
@@ -74,8 +59,8 @@ int32_t RecordView::get_long(std::string_view label) const {
   }
 }
 
-bool RecordView::set_long(std::string_view label, int32_t value) {
-  const FieldDecl& f = typed(label, is_integer);
+bool RecordView::set_long(IntegerLabel label, int32_t value) {
+  const FieldDecl& f = field(label);
   uint8_t* p = data_ + f.offset;
   switch (f.type) {
     case FieldType::BYTE:
@@ -93,26 +78,26 @@ bool RecordView::set_long(std::string_view label, int32_t value) {
   }
 }
 
-DecimalStatus RecordView::money(std::string_view label, int64_t* cents) const {
-  const FieldDecl& f = typed(label, is_decimal);
+DecimalStatus RecordView::money(DecimalLabel label, int64_t* cents) const {
+  const FieldDecl& f = field(label);
   return decimal_to_cents(data_ + f.offset, f.digits, f.decimals, cents);
 }
 
-int64_t RecordView::get_scaled(std::string_view label, uint8_t scale) const {
-  const FieldDecl& f = typed(label, is_decimal);
+int64_t RecordView::get_scaled(DecimalLabel label, uint8_t scale) const {
+  const FieldDecl& f = field(label);
   int64_t v = 0;
   if (decimal_to_scaled(data_ + f.offset, f.digits, f.decimals, scale, &v) != DecimalStatus::kOk) return 0;
   return v;
 }
 
-bool RecordView::set_scaled(std::string_view label, int64_t value, uint8_t scale) {
-  const FieldDecl& f = typed(label, is_decimal);
+bool RecordView::set_scaled(DecimalLabel label, int64_t value, uint8_t scale) {
+  const FieldDecl& f = field(label);
   return decimal_from_scaled_checked(value, scale, data_ + f.offset, f.digits, f.decimals) ==
          DecimalStatus::kOk;
 }
 
-void RecordView::blank(std::string_view label) {
-  const FieldDecl& f = typed(label, is_any);
+void RecordView::blank(FieldLabel label) {
+  const FieldDecl& f = field(label);
   std::memset(data_ + f.offset, field_blank_byte(f.type), f.length);
 }
 

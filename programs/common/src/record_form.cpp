@@ -22,10 +22,10 @@ bool accepts(int k) { return k == key::kEnter || k == key::kCtrlEnter || k == ke
 
 }  // namespace
 
-FormField form_field(DataFile& file, const FileDecl& decl, std::string_view label, int row, int col,
+FormField form_field(DataFile& file, const FileDecl& decl, FieldLabel label, int row, int col,
                      std::string_view picture, bool required) {
   FormField f;
-  f.label = std::string(label);
+  f.label = label;
   f.field.kind = FieldKind::kEntry;
   f.field.row = row;
   f.field.col = col;
@@ -40,21 +40,27 @@ RecordForm::RecordForm(Runtime& rt, FormSpec spec) : rt_(rt), spec_(std::move(sp
   s.window = spec_.window;
   s.help = spec_.help;
   s.texts = spec_.texts;
-  s.fields.push_back(hidden(spec_.first_row, spec_.first_col));
-  for (const FormField& f : spec_.fields) s.fields.push_back(f.field);
+  first_ = s.add(hidden(spec_.first_row, spec_.first_col));
+  second_ = {first_.number + 1};  // FormSpec::add hands out the instance's numbers from here
+  for (const FormField& f : spec_.fields) s.add(f.field);
   FieldSpec pause;
   pause.kind = FieldKind::kPause;
   pause.row = spec_.pause_row;
   pause.col = spec_.pause_col;
   pause.prompt = spec_.pause_prompt;
-  s.fields.push_back(pause);
-  s.fields.push_back(hidden(spec_.last_row, spec_.last_col));
+  pause_ = s.add(pause);
+  last_ = s.add(hidden(spec_.last_row, spec_.last_col));
   FieldSpec del;  // the delete confirmation: a pause with an empty prompt
   del.kind = FieldKind::kPause;
   del.row = spec_.last_row;
   del.col = spec_.last_col;
-  s.fields.push_back(del);
+  delete_ = s.add(del);
   scr_ = std::make_unique<EntryScreen>(rt_, std::move(s));
+}
+
+const FormField* RecordForm::instance_field(int number) const {
+  if (number < second_ || number >= pause_) return nullptr;
+  return &spec_.fields[size_t(number - second_)];
 }
 
 RecordForm::~RecordForm() = default;
@@ -89,7 +95,7 @@ void RecordForm::show_message() {
 }
 
 bool RecordForm::in_edit_all() const {
-  return rt_.last_key() == key::kEditAll && scr_->field() > kFirstField &&
+  return rt_.last_key() == key::kEditAll && scr_->field() > first_ &&
          scr_->next_field() > scr_->field();
 }
 
@@ -116,7 +122,7 @@ void RecordForm::run() {
   position_ = op_ == FileOperation::kAdd ? 0 : f.record_number();
   saved_action_ = FORM_ACTION;
 
-  const int pause = pause_field(), last = last_field(), del = delete_field();
+  const int pause = pause_, last = last_, del = delete_;
   while (!leaving_) {
     if (!in_edit_all() && spec_.calculate) spec_.calculate(*this);
     if (leaving_) break;
@@ -149,7 +155,7 @@ void RecordForm::run() {
       run_key(k, fld);
       continue;
     }
-    if (fld == kFirstField) {
+    if (fld == first_) {
       if (k == key::kEsc) break;
       if (op_ == FileOperation::kDelete) scr_->select(del);  // show the record, ask only to confirm
     } else if (fld < pause) {
@@ -181,7 +187,7 @@ void RecordForm::run() {
 }
 
 void RecordForm::field_done(int number) {
-  const FormField& ff = spec_.fields[size_t(number - 2)];
+  const FormField& ff = *instance_field(number);
   if (ff.mark) {
     std::string v = clip(ff.field.value ? ff.field.value.get() : "");
     if (!v.empty() && v != "X") {
@@ -204,8 +210,8 @@ void RecordForm::field_done(int number) {
 
 void RecordForm::run_key(int k, int number) {
   scr_->select(number);
-  if (number >= 2 && number < pause_field()) {
-    const FormField& ff = spec_.fields[size_t(number - 2)];
+  if (const FormField* field = instance_field(number)) {
+    const FormField& ff = *field;
     for (const FormPick& p : ff.picks)
       if (p.key == k) return run_pick(p, number);
     for (const FormKey& fk : ff.keys)
@@ -217,11 +223,11 @@ void RecordForm::run_key(int k, int number) {
 }
 
 void RecordForm::run_pick(const FormPick& p, int number) {
-  const FormField& ff = spec_.fields[size_t(number - 2)];
+  const FormField& ff = *instance_field(number);
   scr_->update(number);
   std::string value = ff.field.value ? ff.field.value.get() : std::string();
   if (!pick_record(*p.file, *p.decl, p.key_label, p.seed, value, p.list)) return;
-  for (const auto& [from, to] : p.copies) bind_field(file(), decl(), to).set(bind_field(*p.file, *p.decl, from).get());
+  for (const FieldCopy& c : p.copies) bind_field(file(), decl(), c.to).set(bind_field(*p.file, *p.decl, c.from).get());
   scr_->show();
   if (p.then) scr_->select(p.then);
 }
@@ -245,7 +251,7 @@ void RecordForm::fail(int code) {
   std::string text = std::string("Error: ") + record_error_text(code) + " " + action_text();
   if (spec_.stop) spec_.stop(text);
   else stop(text);
-  scr_->select(kSecondField);
+  scr_->select(second_);
 }
 
 bool RecordForm::write() {
@@ -261,7 +267,7 @@ bool RecordForm::write() {
       set_whole_record(edited);
       set_form_message(record_error_text(r));
       rt_.beep();
-      scr_->select(kSecondField);
+      scr_->select(second_);
       return false;
     }
     if (r == record_error::kNotFound) {
@@ -276,7 +282,7 @@ bool RecordForm::write() {
       return false;
     } else if (existing && whole_record() != opening_) {
       set_form_message(kChangedByAnotherStation);
-      scr_->select(kSecondField);
+      scr_->select(second_);
       rt_.beep();
       f.release();
       opening_ = whole_record();
@@ -288,7 +294,7 @@ bool RecordForm::write() {
   int r = op == FileOperation::kAdd ? f.add() : op == FileOperation::kChange ? f.put() : f.del();
   if (r == record_error::kDuplicateKey) {
     set_form_message(record_error_text(r));
-    scr_->select(kSecondField);
+    scr_->select(second_);
     f.release();
     return false;
   }

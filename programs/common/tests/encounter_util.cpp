@@ -62,13 +62,13 @@ void EncounterFiles::replace_patient(uint32_t record, int32_t id, const std::str
 int EncounterFiles::read_patient(int32_t id) {
   master.clear();
   mas().set_long("MAS:ID_NO", id);
-  return master.get_by_key(declared_key(kMasterFile, "MAS:ID_KEY"));
+  return master.get_by_key(key_number("MAS:ID_KEY"));
 }
 
 int EncounterFiles::read_encounter(int32_t enc_no) {
   service.clear();
   ser().set_long("SER:ENC_NO", enc_no);
-  return service.get_by_key(declared_key(kServiceFile, "SER:ENC_KEY"));
+  return service.get_by_key(key_number("SER:ENC_KEY"));
 }
 
 int64_t EncounterFiles::recomputed(int32_t id) {

@@ -33,7 +33,7 @@ class ListScreenTest : public ::testing::Test {
       if (n == num) return name;
     return "<none>";
   }
-  std::string picked(Station& st) { return buffer_view(st.file, kTestFile).get_string("TST:NAME"); }
+  std::string picked(Station& st) { return buffer_view(st.file, kTestFile).get_string(kName); }
 
   TempDir dir;
 };
@@ -100,7 +100,7 @@ TEST_F(ListScreenTest, PickOpensOnTheNearestRecord) {
   for (const Case& c : cases) {
     ListScreen list(st.rt, test_list(st, false, false));
     st.backend.type("{Enter}");
-    bool ok = pick_record(st.file, kTestFile, "TST:NAME_KEY", "TST:NAME", c.seed, [&] { list.run(); });
+    bool ok = pick_record(st.file, kTestFile, kNameKey, kName, c.seed, [&] { list.run(); });
     EXPECT_TRUE(ok) << c.seed;
     EXPECT_EQ(picked(st), c.want) << c.seed;
   }
@@ -108,7 +108,7 @@ TEST_F(ListScreenTest, PickOpensOnTheNearestRecord) {
   FORM_ACTION = 2;
   ListScreen list(st.rt, test_list(st, false, false));
   st.backend.type("{Esc}");
-  EXPECT_FALSE(pick_record(st.file, kTestFile, "TST:NAME_KEY", "TST:NAME", "B", [&] {
+  EXPECT_FALSE(pick_record(st.file, kTestFile, kNameKey, kName, "B", [&] {
     list.run();
     EXPECT_EQ(FORM_ACTION, form_action::kPick);
   }));
@@ -120,20 +120,20 @@ TEST_F(ListScreenTest, PickClearsWhatAnEarlierPickLeftInTheBuffer) {
   Station st(dir);
   auto by_order = [&] {
     ListSpec s = test_list(st, false, false);
-    s.key = "TST:ORD_KEY";
+    s.key = kOrdKey;
     s.locator.reset();
     return s;
   };
   {
     ListScreen list(st.rt, by_order());
     st.backend.type("{Enter}");
-    ASSERT_TRUE(pick_record(st.file, kTestFile, "TST:ORD_KEY", "TST:NAME", "ZED", [&] { list.run(); }));
+    ASSERT_TRUE(pick_record(st.file, kTestFile, kOrdKey, kName, "ZED", [&] { list.run(); }));
     ASSERT_EQ(picked(st), "ZED");  // the only record of order 5: the buffer holds order 5 now
   }
   // A blank seed alone opens on the first row, whatever order the buffer held.
   ListScreen list(st.rt, by_order());
   st.backend.type("{Enter}");
-  ASSERT_TRUE(pick_record(st.file, kTestFile, "TST:ORD_KEY", "TST:NAME", "", [&] { list.run(); }));
+  ASSERT_TRUE(pick_record(st.file, kTestFile, kOrdKey, kName, "", [&] { list.run(); }));
   EXPECT_EQ(picked(st), "ADAMS");
 }
 
@@ -207,10 +207,10 @@ TEST_F(ListScreenTest, AddChangeAndDeleteThroughTheForm) {
   DataFile f;
   ASSERT_EQ(f.open(data_path(dir)), 0);
   f.clear();
-  buffer_view(f, kTestFile).set_long("TST:NUM", 7);
+  buffer_view(f, kTestFile).set_long(kNum, 7);
   ASSERT_EQ(f.get_by_key(1), 0);
-  EXPECT_EQ(buffer_view(f, kTestFile).get_string("TST:MARK"), "");  // the refused "Y" was cleared
-  EXPECT_EQ(buffer_view(f, kTestFile).get_money("TST:AMT"), 1250);
+  EXPECT_EQ(buffer_view(f, kTestFile).get_string(kMark), "");  // the refused "Y" was cleared
+  EXPECT_EQ(buffer_view(f, kTestFile).get_money(kAmt), 1250);
   EXPECT_TRUE(verify_data_file(data_path(dir)).ok());
   EXPECT_TRUE(st.stops.empty());
 }
@@ -241,7 +241,7 @@ TEST_F(ListScreenTest, NumberTakenMeanwhileIsRetriedWithTheNext) {
   int raced = 0;
   // Another station adds the same number between the read of the last one and the add.
   spec.numbering->fill = [&](RecordView& r) {
-    if (raced++ == 0) add_records(dir, {{int(r.get_long("TST:NUM")), "OTHER", 0}});
+    if (raced++ == 0) add_records(dir, {{int(r.get_long(kNum)), "OTHER", 0}});
   };
   ListScreen list(st.rt, spec);
   st.backend.type("{Ins}MINE{Enter}{Enter}{Enter}{Enter}{Esc}");
@@ -263,9 +263,9 @@ TEST_F(ListScreenTest, PlaceholderChangedMeanwhileIsNotDeleted) {
     DataFile other;
     ASSERT_EQ(other.open(data_path(dir)), 0);
     other.clear();
-    buffer_view(other, kTestFile).set_long("TST:NUM", 7);
+    buffer_view(other, kTestFile).set_long(kNum, 7);
     ASSERT_EQ(other.get_by_key(1), 0);
-    buffer_view(other, kTestFile).set_string("TST:NAME", "KEPT");
+    buffer_view(other, kTestFile).set_string(kName, "KEPT");
     ASSERT_EQ(other.put(), 0);
     st.backend.type("{CtrlEsc}{Esc}");
   });
@@ -364,7 +364,7 @@ TEST_F(ListScreenTest, NumberingAddThatCannotAddShowsTheErrorAndStaysOnThePage) 
         faults.fail_at(FileOp::kWrite, 1, EIO);
         use = std::make_unique<ScopedFileIo>(faults);
       } else {
-        add_records(d, {{int(r.get_long("TST:NUM")), "OTHER", 0}});  // just before ours
+        add_records(d, {{int(r.get_long(kNum)), "OTHER", 0}});  // just before ours
       }
     };
     bool form_opened = false;

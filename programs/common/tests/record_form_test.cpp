@@ -87,8 +87,9 @@ TEST_F(RecordFormTest, DuplicateKeyShowsTheRunTimesTextAndStaysOpen) {
   Station a(dir);
   ASSERT_EQ(read_number(a.file, 2), 0);
   FORM_ACTION = form_action::kChange;
-  FormSpec spec = test_form(a);
-  spec.fields.push_back(form_field(a.file, kTestFile, "TST:NUM", 6, 10, "@N_5"));
+  TestFormFields ids;
+  FormSpec spec = test_form(a, &ids);
+  spec.add(form_field(a.file, kTestFile, kNum, 6, 10, "@N_5"));
   a.backend.type("{Enter}{Enter}{Enter}1{Enter}{Enter}");
   std::string message;
   int next = 0;
@@ -100,7 +101,7 @@ TEST_F(RecordFormTest, DuplicateKeyShowsTheRunTimesTextAndStaysOpen) {
   });
   form.run();
   EXPECT_EQ(message, centre(record_error_text(record_error::kDuplicateKey), 30));
-  EXPECT_EQ(next, RecordForm::kSecondField);
+  EXPECT_EQ(next, ids.name);
   EXPECT_EQ(FORM_ACTION, form_action::kChange);
   EXPECT_EQ(records_by_number(dir), (std::vector<std::pair<int, std::string>>{{1, "ALPHA"}, {2, "BETA"}}));
   EXPECT_EQ(a.file.held(), 0u);
@@ -111,9 +112,9 @@ TEST_F(RecordFormTest, UniqueFieldRefusesADuplicateNumberAtTheField) {
   ASSERT_EQ(read_number(a.file, 2), 0);
   FORM_ACTION = form_action::kChange;
   FormSpec spec = test_form(a);
-  FormField num = form_field(a.file, kTestFile, "TST:NUM", 6, 10, "@N_5");
+  FormField num = form_field(a.file, kTestFile, kNum, 6, 10, "@N_5");
   num.unique = true;
-  spec.fields.push_back(num);
+  const FieldId num_field = spec.add(num);
   RecordForm form(a.rt, spec);
   a.backend.type("{Enter}{Enter}{Enter}1{Enter}");
   std::string message;
@@ -125,7 +126,7 @@ TEST_F(RecordFormTest, UniqueFieldRefusesADuplicateNumberAtTheField) {
   });
   form.run();
   EXPECT_EQ(message, centre(kCreatesDuplicateEntry, 30));
-  EXPECT_EQ(next, form.field_of(3));
+  EXPECT_EQ(next, num_field);
   EXPECT_EQ(a.backend.bells(), 1);
   EXPECT_EQ(records_by_number(dir), (std::vector<std::pair<int, std::string>>{{1, "ALPHA"}, {3, "BETA"}}));
 }
@@ -196,9 +197,9 @@ TEST_F(RecordFormTest, CtrlEnterTakesEveryFieldAndStopsAtARequiredBlank) {
   DataFile f;
   ASSERT_EQ(f.open(data_path(dir)), 0);
   f.clear();
-  buffer_view(f, kTestFile).set_string("TST:NAME", "GAMMA");
+  buffer_view(f, kTestFile).set_string(kName, "GAMMA");
   ASSERT_EQ(f.get_by_key(2), 0);
-  EXPECT_EQ(buffer_view(f, kTestFile).get_money("TST:AMT"), 725);
+  EXPECT_EQ(buffer_view(f, kTestFile).get_money(kAmt), 725);
 }
 
 TEST_F(RecordFormTest, OtherWriteErrorsGoToTheStopService) {
@@ -229,15 +230,16 @@ TEST_F(RecordFormTest, PickedFieldCopiesTheListRecord) {
   ASSERT_EQ(codes.open(data_path(dir)), 0);
   a.file.clear();
   FORM_ACTION = form_action::kAdd;
-  FormSpec spec = test_form(a);
+  TestFormFields ids;
+  FormSpec spec = test_form(a, &ids);
   FormPick pick;
   pick.key = key::fn(5);
   pick.file = &codes;
   pick.decl = &kTestFile;
-  pick.key_label = "TST:NAME_KEY";
-  pick.seed = "TST:NAME";
-  pick.copies = {{"TST:NAME", "TST:NAME"}};
-  pick.then = 4;
+  pick.key_label = kNameKey;
+  pick.seed = kName;
+  pick.copies = {{kName, kName}};
+  pick.then = ids.amt;
   ListScreen* shown = nullptr;
   pick.list = [&] {
     ListSpec ls = test_list(a, false, false);
@@ -247,7 +249,7 @@ TEST_F(RecordFormTest, PickedFieldCopiesTheListRecord) {
     shown = &list;
     list.run();
   };
-  spec.fields[0].picks.push_back(pick);
+  spec.at(ids.name).picks.push_back(pick);
   a.backend.type("BE{F5}{Enter}");  // opens on BETA, picks it, goes to the amount
   a.backend.scenes.push_back([&] {
     EXPECT_EQ(clip(a.row(3, 10, 15)), "BETA");
@@ -257,7 +259,7 @@ TEST_F(RecordFormTest, PickedFieldCopiesTheListRecord) {
   form.run();
   EXPECT_NE(shown, nullptr);
   EXPECT_EQ(FORM_ACTION, 0);
-  EXPECT_EQ(buffer_view(a.file, kTestFile).get_string("TST:NAME"), "BETA");
+  EXPECT_EQ(buffer_view(a.file, kTestFile).get_string(kName), "BETA");
   EXPECT_EQ(verify_data_file(data_path(dir)).live, 3u);  // number 0 is left out of the number key
 }
 

@@ -9,7 +9,7 @@ namespace {
 TEST(Record, MoneyIsExactCentsAndRangeChecked) {
   ServiceRecord rec;
   struct Case {
-    const char* label;
+    DecimalLabel label;
     int64_t cents;
     bool fits;
   };
@@ -20,7 +20,7 @@ TEST(Record, MoneyIsExactCentsAndRangeChecked) {
       {"SER:ADJ_OFF", -1, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label + std::string(" ") + std::to_string(c.cents));
+    SCOPED_TRACE(std::string(c.label.text()) + " " + std::to_string(c.cents));
     ASSERT_TRUE(rec.set_money(c.label, 4242));
     EXPECT_EQ(rec.set_money(c.label, c.cents), c.fits);
     EXPECT_EQ(rec.get_money(c.label), c.fits ? c.cents : 4242);
@@ -67,7 +67,7 @@ TEST(Record, BlankRecordsAndGroups) {
   EXPECT_EQ(prt.get_raw("PRT:PTRNAME"), std::string(8, ' '));
   for (size_t i = 33; i < 73; ++i) EXPECT_EQ(prt.data()[i], 0) << i;
   const int draft[] = {27, 40, 115, 48, 66};
-  const char* labels[] = {"PRT:CD1", "PRT:CD2", "PRT:CD3", "PRT:CD4", "PRT:CD5"};
+  const IntegerLabel labels[] = {"PRT:CD1", "PRT:CD2", "PRT:CD3", "PRT:CD4", "PRT:CD5"};
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(prt.set_long(labels[i], draft[i]));
   EXPECT_EQ(prt.get_raw("PRT:DRAFT"), std::string("\x1b(s0B", 5));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(prt.data()[38 + i], draft[i]);
@@ -87,11 +87,32 @@ TEST(Record, BlankRecordsAndGroups) {
   EXPECT_EQ(view.get_long("INA:DOB"), 0);
 }
 
-TEST(RecordDeathTest, UnknownLabelOrWrongTypeEndsTheProcess) {
+// A label no file declares, or one of another type than the accessor's, does
+// not build (the label compile tests); found at run time it is no label.
+TEST(Record, LabelsFoundAtRunTimeKeepToTheirFileAndType) {
+  EXPECT_FALSE(FieldLabel::find(kMasterFile, "MAS:NO_SUCH"));
+  EXPECT_FALSE(FieldLabel::find(kMasterFile, "SER:ID_NO"));
+  EXPECT_FALSE(DecimalLabel::find(kMasterFile, "MAS:PT_LNAME"));
+  EXPECT_FALSE(KeyLabel::find(kMasterFile, "MAS:NO_KEY"));
+  auto last = TextLabel::find(kMasterFile, "MAS:PT_LNAME");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(*last, TextLabel("MAS:PT_LNAME"));
+  EXPECT_EQ(last->field().offset, 9);
+  EXPECT_EQ(KeyLabel("SER:ID2_KEY").number(), 4);
+  EXPECT_EQ(key_number("MAS:ID_KEY"), 2);
+  // A typed label is a field label of the same field.
+  FieldLabel any = DecimalLabel("SER:HLD_CHG");
+  EXPECT_EQ(DecimalLabel::of(any), DecimalLabel("SER:HLD_CHG"));
+  EXPECT_FALSE(TextLabel::of(any));
+  // Bare labels are the memory files'.
+  EXPECT_EQ(&TextLabel("USER_NAME").file(), &kUserConfigFile);
+  EXPECT_EQ(&TextLabel("LASER").file(), &kLaserFlagFile);
+}
+
+TEST(RecordDeathTest, LabelOfAnotherFileEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   MasterRecord rec;
-  EXPECT_DEATH(rec.get_string("MAS:NO_SUCH"), "MAS:NO_SUCH: no such field");
-  EXPECT_DEATH(rec.get_money("MAS:PT_LNAME"), "MAS:PT_LNAME: wrong type");
+  EXPECT_DEATH(rec.get_long("SER:ID_NO"), "SER:ID_NO: label of another file");
 }
 
 }  // namespace

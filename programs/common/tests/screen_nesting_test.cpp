@@ -87,14 +87,15 @@ TEST_F(ScreenNestingTest, EscFromAFormsFirstFieldLeavesTheFormAndTheListStays) {
   ListSpec spec = test_list(st, true, true);
   spec.form = [&] {
     ++forms;
-    FormSpec f = test_form(st);
+    TestFormFields ids;
+    FormSpec f = test_form(st, &ids);
     FormPick pick;
     pick.key = key::fn(5);
     pick.file = &codes;
     pick.decl = &kTestFile;
-    pick.key_label = "TST:NAME_KEY";
-    pick.seed = "TST:NAME";
-    pick.copies = {{"TST:NAME", "TST:NAME"}};
+    pick.key_label = kNameKey;
+    pick.seed = kName;
+    pick.copies = {{kName, kName}};
     pick.list = [&] {
       ++picks;
       ListSpec ls = test_list(st, false, false);
@@ -102,7 +103,7 @@ TEST_F(ScreenNestingTest, EscFromAFormsFirstFieldLeavesTheFormAndTheListStays) {
       ls.window = {5, 40, 10, 30, Frame::kSingle, "", -1, -1};
       ListScreen(st.rt, ls).run();
     };
-    f.fields[0].picks.push_back(pick);
+    f.at(ids.name).picks.push_back(pick);
     RecordForm(st.rt, f).run();
   };
   ListScreen list(st.rt, spec);

@@ -36,7 +36,16 @@ inline constexpr KeyDecl kKeys[] = {
     {"TST:NAME_KEY", 0x30, {"TST:NAME"}},
     {"TST:ORD_KEY", 0x30, {"TST:ORDER", "TST:NAME"}},
 };
-inline const FileDecl kTestFile{"TEST.DAT", "TST", "RECORD", "", 0, 0x00A0, 26, kFields, kKeys};
+inline constexpr FileDecl kTestFile{"TEST.DAT", "TST", "RECORD", "", 0, 0x00A0, 26, kFields, kKeys};
+// Its labels, checked while the tests build.
+inline constexpr IntegerLabel kNum = IntegerLabel::in(kTestFile, "TST:NUM");
+inline constexpr TextLabel kName = TextLabel::in(kTestFile, "TST:NAME");
+inline constexpr IntegerLabel kOrder = IntegerLabel::in(kTestFile, "TST:ORDER");
+inline constexpr TextLabel kMark = TextLabel::in(kTestFile, "TST:MARK");
+inline constexpr DecimalLabel kAmt = DecimalLabel::in(kTestFile, "TST:AMT");
+inline constexpr KeyLabel kNumKey = KeyLabel::in(kTestFile, "TST:NUM_KEY");
+inline constexpr KeyLabel kNameKey = KeyLabel::in(kTestFile, "TST:NAME_KEY");
+inline constexpr KeyLabel kOrdKey = KeyLabel::in(kTestFile, "TST:ORD_KEY");
 
 // Runs the next scene whenever the program waits with no key left.
 class SceneBackend : public TestBackend {
@@ -75,9 +84,9 @@ inline void add_records(const common_test::TempDir& dir,
   for (const auto& [num, name, order] : rows) {
     f.clear();
     RecordView r = buffer_view(f, kTestFile);
-    r.set_long("TST:NUM", num);
-    r.set_string("TST:NAME", name);
-    r.set_long("TST:ORDER", order);
+    r.set_long(kNum, num);
+    r.set_string(kName, name);
+    r.set_long(kOrder, order);
     ASSERT_EQ(f.add(), 0) << name;
   }
 }
@@ -90,7 +99,7 @@ inline std::vector<std::pair<int, std::string>> records_by_number(const common_t
   f.position_first(1);
   while (f.next() == 0) {
     RecordView r = buffer_view(f, kTestFile);
-    out.emplace_back(r.get_long("TST:NUM"), r.get_string("TST:NAME"));
+    out.emplace_back(r.get_long(kNum), r.get_string(kName));
   }
   return out;
 }
@@ -110,19 +119,26 @@ struct Station {
   std::vector<std::string> stops;  // what went to the stop service
 };
 
+// The handles of the test form's fields.
+struct TestFormFields {
+  FieldId name, mark, amt;
+};
+
 // The form of the tests: name (required), mark, amount.
-inline FormSpec test_form(Station& st) {
+inline FormSpec test_form(Station& st, TestFormFields* ids = nullptr) {
+  TestFormFields own;
+  TestFormFields& id = ids ? *ids : own;
   FormSpec s;
   s.file = &st.file;
   s.decl = &kTestFile;
   s.window = {1, 1, 25, 80, Frame::kNone, "", -1, -1};
   s.help = "TESTFRM";
   s.texts = {{3, 2, "Name:"}, {4, 2, "Mark:"}, {5, 2, "Amount:"}};
-  s.fields.push_back(form_field(st.file, kTestFile, "TST:NAME", 3, 10, "@S15", true));
-  FormField mark = form_field(st.file, kTestFile, "TST:MARK", 4, 10, "@S1");
+  id.name = s.add(form_field(st.file, kTestFile, kName, 3, 10, "@S15", true));
+  FormField mark = form_field(st.file, kTestFile, kMark, 4, 10, "@S1");
   mark.mark = true;
-  s.fields.push_back(mark);
-  s.fields.push_back(form_field(st.file, kTestFile, "TST:AMT", 5, 10, "@N-9.2"));
+  id.mark = s.add(mark);
+  id.amt = s.add(form_field(st.file, kTestFile, kAmt, 5, 10, "@N-9.2"));
   s.pause_row = 20;
   s.pause_col = 5;
   s.last_row = 20;
@@ -143,7 +159,7 @@ inline ListSpec test_list(Station& st, bool with_form, bool numbering) {
   ListSpec s;
   s.file = &st.file;
   s.decl = &kTestFile;
-  s.key = "TST:NAME_KEY";
+  s.key = kNameKey;
   s.window = {1, 1, 25, 80, Frame::kNone, "", -1, -1};
   s.help = "TESTLST";
   s.texts = {{1, 2, "Find:"}};
@@ -151,13 +167,13 @@ inline ListSpec test_list(Station& st, bool with_form, bool numbering) {
   s.col = 2;
   s.rows = 5;
   s.width = 30;
-  s.columns = {field_column(2, kTestFile, "TST:NAME"), field_column(20, kTestFile, "TST:NUM", "@N_5")};
-  s.locator = ListLocator{1, 8, "TST:NAME"};
+  s.columns = {field_column(2, kTestFile, kName), field_column(20, kTestFile, kNum, "@N_5")};
+  s.locator = ListLocator{1, 8, kName};
   if (with_form) s.form = [&st] { run_form(st); };
   if (numbering) {
     ListNumbering n;
-    n.key = "TST:NUM_KEY";
-    n.number_field = "TST:NUM";
+    n.key = kNumKey;
+    n.number_field = kNum;
     s.numbering = n;
   }
   s.stop = [&st](std::string_view m) { st.stops.emplace_back(m); };
@@ -184,7 +200,7 @@ inline void other_station(const std::function<void()>& turn) {
 // Reads record `num` of the station's file by number into its buffer.
 inline int read_number(DataFile& f, int num) {
   f.clear();
-  buffer_view(f, kTestFile).set_long("TST:NUM", num);
+  buffer_view(f, kTestFile).set_long(kNum, num);
   return f.get_by_key(1);
 }
 

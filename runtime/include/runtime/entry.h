@@ -92,6 +92,14 @@ struct FieldSpec {
   int select_attr = -1;  // while edited or highlighted; -1 the reverse
 };
 
+// A field's number on its screen, as the screen (or the shape built on it)
+// hands it back when the field is declared; 0 names no field. Programs keep
+// these handles instead of counting fields.
+struct FieldId {
+  int number = 0;
+  constexpr operator int() const { return number; }
+};
+
 struct ScreenText {
   int row = 0;
   int col = 0;
@@ -104,6 +112,15 @@ struct ScreenSpec {
   std::string help;  // the screen's help topic
   std::vector<ScreenText> texts;
   std::vector<FieldSpec> fields;
+
+  // Declares the next field; its number (0 for a display field, which has none).
+  FieldId add(FieldSpec f) {
+    int numbered = 0;
+    for (const FieldSpec& x : fields) numbered += x.kind != FieldKind::kDisplay;
+    const bool counts = f.kind != FieldKind::kDisplay;
+    fields.push_back(std::move(f));
+    return {counts ? numbered + 1 : 0};
+  }
 };
 
 class EntryScreen {

@@ -25,13 +25,14 @@
 #include <string_view>
 
 #include "common/record.h"
+#include "common/service_lines.h"
 #include "runtime/records.h"
 #include "runtime/runtime.h"
 
 namespace zano {
 
 // ---- The calculation step ------------------------------------------------------
-inline constexpr int kEncounterCharges = 8;  // six lines and two extra charges
+inline constexpr int kEncounterCharges = kServiceLines;
 
 // What the calculation takes from the SERVICE record and the patient.
 struct EncounterInputs {
@@ -74,9 +75,6 @@ int64_t row_balance(const RecordView& ser);
 // The patient's balance over SERVICE.DAT, read by SER:ID2_KEY: 0, or the read
 // error. The file's record buffer and position are left where the reads end.
 int sum_patient_balance(DataFile& service, int32_t id, int64_t* cents);
-
-// The key number (from 1) of a key label in a declaration; 0 when none.
-int declared_key(const FileDecl& decl, std::string_view key_label);
 
 // ---- The master write ----------------------------------------------------------
 enum class BalanceStore {

@@ -46,20 +46,17 @@ RecordView buffer_view(DataFile& file, const FileDecl& decl);
 // time (the buffer may move when the file reads): strings as their bytes,
 // LONG / SHORT / BYTE as integers, DECIMAL as exact cents (two decimals) or
 // as a whole number (no decimals).
-Binding bind_field(DataFile& file, const FileDecl& decl, std::string_view label);
-
-// The key number (from 1) of a key label in a declaration; 0 when none.
-int key_number(const FileDecl& decl, std::string_view key_label);
+Binding bind_field(DataFile& file, const FileDecl& decl, FieldLabel label);
 
 // The pick call of every pick list: clears the list file's record buffer,
 // lets `seed` put the caller's value into the key field, reads the file by
 // `key` (so the buffer holds that record when there is one), saves
 // FORM_ACTION, sets it to 4, runs the list and restores FORM_ACTION. True when
 // the list handed back a record, which is then in the file's buffer.
-bool pick_record(DataFile& file, const FileDecl& decl, std::string_view key,
+bool pick_record(DataFile& file, const FileDecl& decl, KeyLabel key,
                  const std::function<void(RecordView&)>& seed, const std::function<void()>& list);
 // The same with a string (or number) value text put into `field`.
-bool pick_record(DataFile& file, const FileDecl& decl, std::string_view key, std::string_view field,
+bool pick_record(DataFile& file, const FileDecl& decl, KeyLabel key, FieldLabel field,
                  std::string_view value, const std::function<void()>& list);
 
 // Saves FORM_ACTION and puts it back when it goes out of scope.

@@ -48,12 +48,12 @@ struct ListColumn {
 // A field's value through a picture ("@N_5", "@D1", "@P(###)###-####P"); a
 // string field without a picture shows as stored. Width 0: the picture's or
 // the field's width.
-ListColumn field_column(int col, const FileDecl& decl, std::string_view label,
+ListColumn field_column(int col, const FileDecl& decl, FieldLabel label,
                         std::string_view picture = {}, int width = 0);
 ListColumn text_column(int col, int width, std::function<std::string(const RecordView&)> text);
 // The value text of a field (as bind_field gives it) and a value formatted
 // by a picture.
-std::string field_value(const RecordView& rec, std::string_view label);
+std::string field_value(const RecordView& rec, FieldLabel label);
 std::string format_by_picture(std::string_view value, std::string_view picture);
 
 // The locator: up to 15 typed characters shown at (row, col) and put into
@@ -61,7 +61,7 @@ std::string format_by_picture(std::string_view value, std::string_view picture);
 struct ListLocator {
   int row = 1;
   int col = 1;
-  std::string field;
+  FieldLabel field;
 };
 inline constexpr size_t kLocatorLength = 15;
 
@@ -74,8 +74,8 @@ inline constexpr size_t kLocatorLength = 15;
 // last try, adds nothing: the list sets FORM_MESSAGE to the run time's error
 // text, shows it on its message line, beeps and stays on its page.
 struct ListNumbering {
-  std::string key;           // "MAS:ID_KEY"
-  std::string number_field;  // "MAS:ID_NO"
+  KeyLabel key;             // "MAS:ID_KEY"
+  FieldLabel number_field;  // "MAS:ID_NO"
   // May raise the number proposed from the key (e.g. past numbers in use elsewhere).
   std::function<int64_t(int64_t proposed)> next_number;
   // Fields of the placeholder besides its number, set before the add.
@@ -91,12 +91,18 @@ struct ListNumbering {
 struct ListSpec {
   DataFile* file = nullptr;
   const FileDecl* decl = nullptr;
-  std::string key;  // "MAS:LNAME_KEY"
+  KeyLabel key;  // "MAS:LNAME_KEY"
 
   WindowSpec window;
   std::string help;
   std::vector<ScreenText> texts;
-  std::vector<FieldSpec> fields;  // the instance's own fields (from field 2)
+  std::vector<FieldSpec> fields;  // the instance's own fields (from field 2), by add_field
+  // Declares the instance's next own field; the handle on_field and the
+  // screen calls take.
+  FieldId add_field(FieldSpec f) {
+    fields.push_back(std::move(f));
+    return {int(fields.size()) + 1};
+  }
 
   // The list area: first row and column, rows (the page size), width.
   int row = 1;
@@ -157,8 +163,9 @@ class ListScreen {
   RecordView buffer() { return buffer_view(*spec_.file, *spec_.decl); }
   const ListSpec& spec() const { return spec_; }
   int key() const { return key_; }
-  int point_field() const { return int(spec_.fields.size()) + 3; }
-  int before_point_field() const { return int(spec_.fields.size()) + 2; }
+  FieldId first_field() const { return first_; }
+  FieldId point_field() const { return point_field_; }
+  FieldId before_point_field() const { return before_point_; }
   bool picking() const { return saved_action_ == form_action::kPick; }
   int16_t saved_action() const { return saved_action_; }
   const PageTable& page() const { return page_; }
@@ -207,6 +214,7 @@ class ListScreen {
   Runtime& rt_;
   ListSpec spec_;
   std::unique_ptr<EntryScreen> scr_;
+  FieldId first_, before_point_, point_field_;
   int key_ = 0;
   int16_t saved_action_ = 0;
   PageTable page_;

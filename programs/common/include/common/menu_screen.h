@@ -34,6 +34,11 @@ struct MenuSpec {
   std::string help;
   std::vector<ScreenText> texts;
   std::vector<MenuChoice> items;
+  // Declares the next item; its number, as run() hands it back.
+  int add(MenuChoice c) {
+    items.push_back(std::move(c));
+    return int(items.size());
+  }
   bool esc_returns = true;     // false: Esc keeps the menu
   bool ctrl_enter = false;     // Ctrl-Enter alerted (edit-all pass)
   int item_attr = -1;          // the items' colour; -1 the window's
@@ -53,7 +58,7 @@ class MenuScreen {
   // returned (0 after Esc or Ctrl-Esc).
   int run();
 
-  static constexpr int kMenuField = 3;
+  FieldId menu_field() const { return menu_; }
   Runtime& runtime() { return rt_; }
   EntryScreen& screen() { return *scr_; }
   void leave() { leaving_ = true; }
@@ -62,6 +67,7 @@ class MenuScreen {
   Runtime& rt_;
   MenuSpec spec_;
   std::unique_ptr<EntryScreen> scr_;
+  FieldId first_, second_, menu_;
   int choice_ = 0;
   bool leaving_ = false;
 };

@@ -13,9 +13,10 @@
 //    (never through floating point); a set that needs more digits than the
 //    field has is refused with false and leaves the field. A damaged field
 //    (a digit nibble above 9) reads as 0 from get_money; money() tells why.
-//  - A label the declaration does not have, or a call that does not fit the
-//    field's type (get_money of a STRING), is a programming error: it ends
-//    the process with a message naming the label, so that tests find it.
+//  - Labels are checked while the program builds (labels.h): a label no file
+//    declares, or one of another type than the accessor's (get_money of a
+//    STRING), does not build. A label of another file than the view's is a
+//    programming error found at run time: it ends the process naming it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -40,32 +41,31 @@ class RecordView {
   const uint8_t* data() const { return data_; }
   size_t length() const { return length_; }
 
-  std::string get_string(std::string_view label) const;
-  std::string get_raw(std::string_view label) const;
-  void set_string(std::string_view label, std::string_view cp437);
+  std::string get_string(TextLabel label) const;
+  std::string get_raw(TextLabel label) const;
+  void set_string(TextLabel label, std::string_view cp437);
 
-  int32_t get_long(std::string_view label) const;
-  bool set_long(std::string_view label, int32_t value);
+  int32_t get_long(IntegerLabel label) const;
+  bool set_long(IntegerLabel label, int32_t value);
 
   // DECIMAL in units of 10^-scale (scale 2: cents; 0 whole numbers), rounded
   // half away from zero where the field has more decimals than asked for.
-  int64_t get_scaled(std::string_view label, uint8_t scale) const;
-  bool set_scaled(std::string_view label, int64_t value, uint8_t scale);
-  int64_t get_money(std::string_view label) const { return get_scaled(label, 2); }
-  bool set_money(std::string_view label, int64_t cents) { return set_scaled(label, cents, 2); }
-  DecimalStatus money(std::string_view label, int64_t* cents) const;
+  int64_t get_scaled(DecimalLabel label, uint8_t scale) const;
+  bool set_scaled(DecimalLabel label, int64_t value, uint8_t scale);
+  int64_t get_money(DecimalLabel label) const { return get_scaled(label, 2); }
+  bool set_money(DecimalLabel label, int64_t cents) { return set_scaled(label, cents, 2); }
+  DecimalStatus money(DecimalLabel label, int64_t* cents) const;
 
   // Blank values: STRING, PICTURE and GROUP all blanks, numbers zero; a
   // GROUP is blanked before the fields inside it, so a group of BYTEs holds
   // zeros.
-  void blank(std::string_view label);
+  void blank(FieldLabel label);
   void blank_all();
 
-  // The field of a label; ends the process when there is none.
-  const FieldDecl& field(std::string_view label) const;
+  // The field of a label; ends the process when the label is another file's.
+  const FieldDecl& field(FieldLabel label) const;
 
  private:
-  const FieldDecl& typed(std::string_view label, bool ok(FieldType)) const;
   const FileDecl* decl_;
   uint8_t* data_;
   size_t length_;

@@ -40,19 +40,25 @@ class RecordForm;
 inline constexpr std::string_view kChangedByAnotherStation = "CHANGED BY ANOTHER STATION";
 inline constexpr std::string_view kCreatesDuplicateEntry = "CREATES DUPLICATE ENTRY";
 
+// One field copied from a picked record into the form's.
+struct FieldCopy {
+  FieldLabel from;  // the list file's field
+  FieldLabel to;    // the form's
+};
+
 // A picked field: `key` calls `list` to pick from `file`, seeded with the
 // form field's value in `seed` (read by `key_label`); a pick copies the list
-// record's fields into the form's (list field, form field), shows them and
-// selects `then` (0: the same field). Typed values stand as typed.
+// record's fields into the form's, shows them and selects `then` (none: the
+// same field). Typed values stand as typed.
 struct FormPick {
   int key = 0;
   DataFile* file = nullptr;
   const FileDecl* decl = nullptr;
-  std::string key_label;
-  std::string seed;
-  std::vector<std::pair<std::string, std::string>> copies;
+  KeyLabel key_label;
+  FieldLabel seed;
+  std::vector<FieldCopy> copies;
   std::function<void()> list;
-  int then = 0;
+  FieldId then;
 };
 
 // A function key and what it does on the form.
@@ -63,7 +69,7 @@ struct FormKey {
 
 struct FormField {
   FieldSpec field;  // an entry field, most often on bind_field(file, decl, label)
-  std::string label;  // the record field it edits (for unique and mark)
+  FieldLabel label;  // the record field it edits
   bool mark = false;    // "X" or blank; else error beep, cleared, selected again
   bool unique = false;  // refused with "CREATES DUPLICATE ENTRY" when it would duplicate a unique key
   // The instance's own rule when the field completes: false refuses it (the
@@ -75,7 +81,7 @@ struct FormField {
 
 // The field of a form on a record field: an entry at (row, col) with the
 // picture, bound to the file's record buffer.
-FormField form_field(DataFile& file, const FileDecl& decl, std::string_view label, int row, int col,
+FormField form_field(DataFile& file, const FileDecl& decl, FieldLabel label, int row, int col,
                      std::string_view picture, bool required = false);
 
 struct FormSpec {
@@ -87,7 +93,14 @@ struct FormSpec {
   std::vector<ScreenText> texts;
   int first_row = 1;  // the hidden first field's place (for help)
   int first_col = 1;
-  std::vector<FormField> fields;  // from field 2
+  std::vector<FormField> fields;  // from field 2, by add
+  // Declares the next field; its handle, for picks, rules and the screen calls.
+  FieldId add(FormField f) {
+    fields.push_back(std::move(f));
+    return {int(fields.size()) + 1};
+  }
+  // The field of a handle, to finish its declaration once later fields exist.
+  FormField& at(FieldId id) { return fields.at(size_t(id.number - 2)); }
   std::string pause_prompt = "Press Enter to accept; Esc to edit; Ctrl-Esc to abort";
   int pause_row = 1;
   int pause_col = 1;
@@ -125,13 +138,13 @@ class RecordForm {
   RecordView buffer() { return buffer_view(*spec_.file, *spec_.decl); }
   const FormSpec& spec() const { return spec_; }
 
-  // Field numbers.
-  static constexpr int kFirstField = 1;
-  static constexpr int kSecondField = 2;
-  int field_of(size_t index) const { return int(index) + 2; }  // spec.fields[index]
-  int pause_field() const { return int(spec_.fields.size()) + 2; }
-  int last_field() const { return int(spec_.fields.size()) + 3; }
-  int delete_field() const { return int(spec_.fields.size()) + 4; }
+  // The shape's own fields around the instance's.
+  FieldId first_field() const { return first_; }
+  FieldId second_field() const { return second_; }  // the instance's first field
+  FieldId field_of(size_t index) const { return {second_.number + int(index)}; }  // spec.fields[index]
+  FieldId pause_field() const { return pause_; }
+  FieldId last_field() const { return last_; }
+  FieldId delete_field() const { return delete_; }
 
   FileOperation operation() const { return op_; }
   uint32_t record_position() const { return position_; }  // 0 for an add not yet written
@@ -145,6 +158,7 @@ class RecordForm {
  private:
   void show_message();
   bool in_edit_all() const;
+  const FormField* instance_field(int number) const;  // nullptr: one of the shape's
   void field_done(int number);
   void run_key(int key, int number);
   void run_pick(const FormPick& p, int number);
@@ -157,6 +171,7 @@ class RecordForm {
   Runtime& rt_;
   FormSpec spec_;
   std::unique_ptr<EntryScreen> scr_;
+  FieldId first_, second_, pause_, last_, delete_;
   FileOperation op_ = FileOperation::kAdd;
   bool edit_added_ = false;
   uint32_t position_ = 0;

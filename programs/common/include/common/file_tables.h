@@ -1,11 +1,21 @@
-// The declared layouts of the system's data files and memory files.
-#include <algorithm>
-#include <mutex>
-
-#include "common/declarations.h"
+// The system's file declarations: every data file's fields and keys and
+// every memory file's settings group, as constant tables. They are the one
+// source from which a new file's header and descriptors are built
+// (declaration_layout), from which a label is checked while the program
+// builds (labels.h), and from which the frame creates a missing file.
+//
+// Every data file carries the header flags CREATE and RECLAIM (0x00A0), with
+// a memo 0x00A8; record label "RECORD"; the file's three letters as file
+// prefix and record prefix; a memo's label is its name without the prefix
+// ("REMARKS" for INA:REMARKS). A file added here is added to kDeclaredFiles
+// too, so that its labels are found.
+#pragma once
+#include "common/file_decl.h"
+#include "datafile/packed_decimal.h"
 
 namespace zano {
-namespace {
+// The tables behind the declarations; use the FileDecl constants below.
+namespace tables {
 
 using FT = FieldType;
 
@@ -23,12 +33,12 @@ constexpr FieldDecl D(std::string_view label, uint16_t offset, uint8_t total, ui
           uint8_t(total - decimals), decimals};
 }
 
-constexpr uint8_t kDupKey = 0x30;     // KEY, DUP, NOCASE, blank keys left out
-constexpr uint8_t kUniqueKey = 0x20;  // KEY, NOCASE, blank keys left out
-constexpr uint8_t kIndexKey = 0x21;   // INDEX: a key number, no key file
+inline constexpr uint8_t kDupKey = 0x30;     // KEY, DUP, NOCASE, blank keys left out
+inline constexpr uint8_t kUniqueKey = 0x20;  // KEY, NOCASE, blank keys left out
+inline constexpr uint8_t kIndexKey = 0x21;   // INDEX: a key number, no key file
 
 // ---- MASTER.DAT and SERVICE.DAT ----------------------------------------------
-constexpr FieldDecl kMasterFields[] = {
+inline constexpr FieldDecl kMasterFields[] = {
     S("MAS:DOCTOR", 0, 5),
     L("MAS:ID_NO", 5),
     S("MAS:PT_LNAME", 9, 15),
@@ -67,7 +77,7 @@ constexpr FieldDecl kMasterFields[] = {
     D("MAS:UNOFF_BAL", 435, 7, 2),
     S("MAS:COL_STATUS", 439, 2),
 };
-constexpr FieldDecl kServiceFields[] = {
+inline constexpr FieldDecl kServiceFields[] = {
     L("SER:ID_NO", 0),
     L("SER:ENC_NO", 4),
     L("SER:REPORT_DATE", 8),
@@ -233,14 +243,14 @@ constexpr FieldDecl kServiceFields[] = {
     S("SER:MOTH_OF_NB", 981, 20),
 };
 
-constexpr KeyDecl kMasterKeys[] = {
+inline constexpr KeyDecl kMasterKeys[] = {
     {"MAS:LNAME_KEY", kDupKey, {"MAS:PT_LNAME", "MAS:PT_FNAME", "MAS:PT_MNAME"}},
     {"MAS:ID_KEY", kUniqueKey, {"MAS:ID_NO"}},
     {"MAS:DOCTOR_KEY", kIndexKey, {"MAS:DOCTOR", "MAS:PT_LNAME", "MAS:PT_FNAME"}},
     {"MAS:ACCT_KEY", kDupKey, {"MAS:ACCT_TYPE", "MAS:PT_LNAME"}},
 };
 
-constexpr KeyDecl kServiceKeys[] = {
+inline constexpr KeyDecl kServiceKeys[] = {
     {"SER:ID_KEY", kDupKey, {"SER:ID_NO"}},
     {"SER:ENC_KEY", kUniqueKey, {"SER:ENC_NO"}},
     {"SER:CLM_KEY", kDupKey, {"SER:CLAIM_TYPE", "SER:ID_NO"}},
@@ -250,50 +260,50 @@ constexpr KeyDecl kServiceKeys[] = {
 };
 
 // ---- Code tables and the printer table ---------------------------------------
-constexpr FieldDecl kCodeFields[] = {
+inline constexpr FieldDecl kCodeFields[] = {
     S("COD:CLASS", 0, 10), S("COD:PROCODE", 10, 5), S("COD:MODIFIER", 15, 2),
     S("COD:DESCRIBE", 17, 15), D("COD:CHARGE", 32, 5, 2),
 };
-constexpr KeyDecl kCodeKeys[] = {
+inline constexpr KeyDecl kCodeKeys[] = {
     {"COD:CLASS_KEY", kDupKey, {"COD:CLASS", "COD:PROCODE", "COD:MODIFIER", "COD:DESCRIBE", "COD:CHARGE"}},
 };
 
-constexpr FieldDecl kDxCodeFields[] = {
+inline constexpr FieldDecl kDxCodeFields[] = {
     S("DXC:CATEGORY", 0, 6), S("DXC:DIAGNOSIS", 6, 20), S("DXC:DXCODE", 26, 6),
 };
-constexpr KeyDecl kDxCodeKeys[] = {
+inline constexpr KeyDecl kDxCodeKeys[] = {
     {"DXC:DX_KEY", kDupKey, {"DXC:CATEGORY", "DXC:DIAGNOSIS", "DXC:DXCODE"}},
 };
 
 // The ordered tables: a display order, then one string.
-constexpr FieldDecl kClaimTypeFields[] = {B("CLM:ORDER", 0), S("CLM:CLM_TYPE", 1, 5)};
-constexpr KeyDecl kClaimTypeKeys[] = {{"CLM:CLM_TYPE_KEY", kDupKey, {"CLM:ORDER", "CLM:CLM_TYPE"}}};
-constexpr FieldDecl kCityFields[] = {B("CIT:ORDER", 0), S("CIT:CITY", 1, 15)};
-constexpr KeyDecl kCityKeys[] = {{"CIT:CITY_KEY", kDupKey, {"CIT:ORDER", "CIT:CITY"}}};
-constexpr FieldDecl kZipCodeFields[] = {B("ZIP:ORDER", 0), S("ZIP:ZIPCODE", 1, 10)};
-constexpr KeyDecl kZipCodeKeys[] = {{"ZIP:ZIP_KEY", kDupKey, {"ZIP:ORDER", "ZIP:ZIPCODE"}}};
-constexpr FieldDecl kDoctorFields[] = {B("DOC:ORDER", 0), S("DOC:DOCTOR", 1, 5)};
-constexpr KeyDecl kDoctorKeys[] = {{"DOC:DOC_KEY", kDupKey, {"DOC:ORDER", "DOC:DOCTOR"}}};
-constexpr FieldDecl kHcfaTypeFields[] = {B("HTY:ORDER", 0), S("HTY:CLAIMTYPE", 1, 5)};
-constexpr KeyDecl kHcfaTypeKeys[] = {{"HTY:HTYPE_KEY", kDupKey, {"HTY:ORDER", "HTY:CLAIMTYPE"}}};
+inline constexpr FieldDecl kClaimTypeFields[] = {B("CLM:ORDER", 0), S("CLM:CLM_TYPE", 1, 5)};
+inline constexpr KeyDecl kClaimTypeKeys[] = {{"CLM:CLM_TYPE_KEY", kDupKey, {"CLM:ORDER", "CLM:CLM_TYPE"}}};
+inline constexpr FieldDecl kCityFields[] = {B("CIT:ORDER", 0), S("CIT:CITY", 1, 15)};
+inline constexpr KeyDecl kCityKeys[] = {{"CIT:CITY_KEY", kDupKey, {"CIT:ORDER", "CIT:CITY"}}};
+inline constexpr FieldDecl kZipCodeFields[] = {B("ZIP:ORDER", 0), S("ZIP:ZIPCODE", 1, 10)};
+inline constexpr KeyDecl kZipCodeKeys[] = {{"ZIP:ZIP_KEY", kDupKey, {"ZIP:ORDER", "ZIP:ZIPCODE"}}};
+inline constexpr FieldDecl kDoctorFields[] = {B("DOC:ORDER", 0), S("DOC:DOCTOR", 1, 5)};
+inline constexpr KeyDecl kDoctorKeys[] = {{"DOC:DOC_KEY", kDupKey, {"DOC:ORDER", "DOC:DOCTOR"}}};
+inline constexpr FieldDecl kHcfaTypeFields[] = {B("HTY:ORDER", 0), S("HTY:CLAIMTYPE", 1, 5)};
+inline constexpr KeyDecl kHcfaTypeKeys[] = {{"HTY:HTYPE_KEY", kDupKey, {"HTY:ORDER", "HTY:CLAIMTYPE"}}};
 
-constexpr FieldDecl kProviderFields[] = {
+inline constexpr FieldDecl kProviderFields[] = {
     B("PRO:ORDER", 0), S("PRO:PLAN_NAME", 1, 10), S("PRO:PROV_NO", 11, 12), S("PRO:INDVSGRP", 23, 3),
 };
-constexpr KeyDecl kProviderKeys[] = {
+inline constexpr KeyDecl kProviderKeys[] = {
     {"PRO:PROV_KEY", kDupKey, {"PRO:ORDER", "PRO:PLAN_NAME", "PRO:PROV_NO", "PRO:INDVSGRP"}},
 };
 
-constexpr FieldDecl kDxCategoryFields[] = {S("CAT:DX_CATEGORY", 0, 6)};
-constexpr KeyDecl kDxCategoryKeys[] = {{"CAT:DX_CAT_KEY", kDupKey, {"CAT:DX_CATEGORY"}}};
-constexpr FieldDecl kCptCategoryFields[] = {S("CPT:CATEGORY", 0, 10)};
-constexpr KeyDecl kCptCategoryKeys[] = {{"CPT:CPTCAT_KEY", kDupKey, {"CPT:CATEGORY"}}};
+inline constexpr FieldDecl kDxCategoryFields[] = {S("CAT:DX_CATEGORY", 0, 6)};
+inline constexpr KeyDecl kDxCategoryKeys[] = {{"CAT:DX_CAT_KEY", kDupKey, {"CAT:DX_CATEGORY"}}};
+inline constexpr FieldDecl kCptCategoryFields[] = {S("CPT:CATEGORY", 0, 10)};
+inline constexpr KeyDecl kCptCategoryKeys[] = {{"CPT:CPTCAT_KEY", kDupKey, {"CPT:CATEGORY"}}};
 
 // Each control-code group is five BYTEs, one character code each.
 #define ZANO_CODE_GROUP(group, offset, b1, b2, b3, b4, b5)                                  \
   G(group, offset, 5), B(b1, offset), B(b2, offset + 1), B(b3, offset + 2), B(b4, offset + 3), \
       B(b5, offset + 4)
-constexpr FieldDecl kPrinterCodeFields[] = {
+inline constexpr FieldDecl kPrinterCodeFields[] = {
     S("PRT:PTRNAME", 0, 8),
     S("PRT:PTRDES", 8, 25),
     ZANO_CODE_GROUP("PRT:PTRESET", 33, "PRT:CP1", "PRT:CP2", "PRT:CP3", "PRT:CP4", "PRT:CP5"),
@@ -306,21 +316,21 @@ constexpr FieldDecl kPrinterCodeFields[] = {
     ZANO_CODE_GROUP("PRT:FORMFD", 68, "PRT:CF1", "PRT:CF2", "PRT:CF3", "PRT:CF4", "PRT:CF5"),
 };
 #undef ZANO_CODE_GROUP
-constexpr KeyDecl kPrinterCodeKeys[] = {{"PRT:PCODE_KEY", kDupKey, {"PRT:PTRNAME"}}};
+inline constexpr KeyDecl kPrinterCodeKeys[] = {{"PRT:PCODE_KEY", kDupKey, {"PRT:PTRNAME"}}};
 
 // ---- INACTIVE.DAT and SPECIAL.DAT -----------------------------------------------
-constexpr FieldDecl kInactiveFields[] = {
+inline constexpr FieldDecl kInactiveFields[] = {
     S("INA:PT_LNAME", 0, 15), S("INA:PT_FNAME", 15, 10), L("INA:DOB", 25),
     L("INA:ID_NO", 29),       L("INA:INACT_DT", 33),     S("INA:REASON", 37, 5),
 };
-constexpr KeyDecl kInactiveKeys[] = {{"INA:PT_LNAME_KEY", kDupKey, {"INA:PT_LNAME", "INA:PT_FNAME"}}};
-constexpr FieldDecl kSpecialFields[] = {
+inline constexpr KeyDecl kInactiveKeys[] = {{"INA:PT_LNAME_KEY", kDupKey, {"INA:PT_LNAME", "INA:PT_FNAME"}}};
+inline constexpr FieldDecl kSpecialFields[] = {
     S("SPE:ID_NO", 0, 5), S("SPE:PT_LNAME", 5, 15), S("SPE:PT_FNAME", 20, 10), L("SPE:DOB", 30),
 };
-constexpr KeyDecl kSpecialKeys[] = {{"SPE:NAME_KEY", kDupKey, {"SPE:PT_LNAME", "SPE:PT_FNAME"}}};
+inline constexpr KeyDecl kSpecialKeys[] = {{"SPE:NAME_KEY", kDupKey, {"SPE:PT_LNAME", "SPE:PT_FNAME"}}};
 
 // ---- Memory files ---------------------------------------------------------------
-constexpr FieldDecl kUserConfigFields[] = {
+inline constexpr FieldDecl kUserConfigFields[] = {
     S("USER_NAME", 0, 29),    S("INS_ADDR1", 29, 29),   S("INS_ADDR2", 58, 29),
     S("TAX_ID", 87, 12),      S("EIN_SSN", 99, 3),      S("STMT_ADDR1", 102, 30),
     S("STMT_ADDR2", 132, 30), S("STMT_ADDR3", 162, 30), D("TELEPHONE", 192, 13, 0),
@@ -329,23 +339,23 @@ constexpr FieldDecl kUserConfigFields[] = {
 };
 // The five code bytes of PRINTER_CODE have no names of their own in the
 // system; they are declared so that an emptied group holds zeros there.
-constexpr FieldDecl kSelectedPrinterFields[] = {
+inline constexpr FieldDecl kSelectedPrinterFields[] = {
     S("PRINTER", 0, 8),          G("PRINTER_CODE", 8, 5),    B("PRINTER_CODE_1", 8),
     B("PRINTER_CODE_2", 9),      B("PRINTER_CODE_3", 10),    B("PRINTER_CODE_4", 11),
     B("PRINTER_CODE_5", 12),
 };
-constexpr FieldDecl kPrinterMenuNamesFields[] = {
+inline constexpr FieldDecl kPrinterMenuNamesFields[] = {
     S("MENU_NAME1", 0, 15), S("MENU_NAME2", 15, 15), S("MENU_NAME3", 30, 15),
 };
-constexpr FieldDecl kLaserFlagFields[] = {S("LASER", 0, 3)};
+inline constexpr FieldDecl kLaserFlagFields[] = {S("LASER", 0, 3)};
 
-constexpr uint16_t kFlags = DataFileFlags::kSystemFile;
-constexpr uint16_t kMemoFlags = DataFileFlags::kSystemMemoFile;
+inline constexpr uint16_t kFlags = DataFileFlags::kSystemFile;
+inline constexpr uint16_t kMemoFlags = DataFileFlags::kSystemMemoFile;
 
-}  // namespace
+}  // namespace tables
 
 #define ZANO_DATA_FILE(var, name, prefix, size, fields, keys) \
-  constinit const FileDecl var = {name, prefix, "RECORD", "", 0, kFlags, size, fields, keys}
+  inline constexpr FileDecl var = {name, prefix, "RECORD", "", 0, tables::kFlags, size, tables::fields, tables::keys}
 
 ZANO_DATA_FILE(kMasterFile, "MASTER.DAT", "MAS", 441, kMasterFields, kMasterKeys);
 ZANO_DATA_FILE(kServiceFile, "SERVICE.DAT", "SER", 1001, kServiceFields, kServiceKeys);
@@ -362,16 +372,30 @@ ZANO_DATA_FILE(kCptCategoryFile, "CPTCAT.DAT", "CPT", 10, kCptCategoryFields, kC
 ZANO_DATA_FILE(kPrinterCodeFile, "PRTCODE.DAT", "PRT", 73, kPrinterCodeFields, kPrinterCodeKeys);
 #undef ZANO_DATA_FILE
 
-constinit const FileDecl kInactiveFile = {"INACTIVE.DAT", "INA", "RECORD", "REMARKS", 200,
-                                          kMemoFlags, 42, kInactiveFields, kInactiveKeys};
-constinit const FileDecl kSpecialFile = {"SPECIAL.DAT", "SPE", "RECORD", "RMKS", 200,
-                                         kMemoFlags, 34, kSpecialFields, kSpecialKeys};
+inline constexpr FileDecl kInactiveFile = {"INACTIVE.DAT", "INA", "RECORD", "REMARKS", 200,
+                                          tables::kMemoFlags, 42, tables::kInactiveFields, tables::kInactiveKeys};
+inline constexpr FileDecl kSpecialFile = {"SPECIAL.DAT", "SPE", "RECORD", "RMKS", 200,
+                                         tables::kMemoFlags, 34, tables::kSpecialFields, tables::kSpecialKeys};
 
-constinit const FileDecl kUserConfigFile = {"MEMFILE.DTA", "", "", "", 0, 0, 310, kUserConfigFields, {}};
-constinit const FileDecl kSelectedPrinterFile = {"MEMFILE2.DTA", "", "", "", 0, 0, 13,
-                                                 kSelectedPrinterFields, {}};
-constinit const FileDecl kPrinterMenuNamesFile = {"MEMFILE3.DTA", "", "", "", 0, 0, 45,
-                                                  kPrinterMenuNamesFields, {}};
-constinit const FileDecl kLaserFlagFile = {"MEMFILE4.DTA", "", "", "", 0, 0, 3, kLaserFlagFields, {}};
+inline constexpr FileDecl kUserConfigFile = {"MEMFILE.DTA", "", "", "", 0, 0, 310, tables::kUserConfigFields, {}};
+inline constexpr FileDecl kSelectedPrinterFile = {"MEMFILE2.DTA", "", "", "", 0, 0, 13,
+                                                 tables::kSelectedPrinterFields, {}};
+inline constexpr FileDecl kPrinterMenuNamesFile = {"MEMFILE3.DTA", "", "", "", 0, 0, 45,
+                                                  tables::kPrinterMenuNamesFields, {}};
+inline constexpr FileDecl kLaserFlagFile = {"MEMFILE4.DTA", "", "", "", 0, 0, 3, tables::kLaserFlagFields, {}};
+
+
+// ZANOSUR declares and reads only the first 250 bytes of UserConfigRecord.
+inline constexpr size_t kUserConfigShortLength = 250;
+
+// Every file whose labels the build checks (labels.h): the data files, then
+// the memory files.
+inline constexpr const FileDecl* kDeclaredFiles[] = {
+    &kMasterFile,      &kServiceFile,        &kCodeFile,          &kDxCodeFile,
+    &kClaimTypeFile,   &kCityFile,           &kZipCodeFile,       &kDoctorFile,
+    &kHcfaTypeFile,    &kProviderFile,       &kDxCategoryFile,    &kCptCategoryFile,
+    &kPrinterCodeFile, &kInactiveFile,       &kSpecialFile,       &kUserConfigFile,
+    &kSelectedPrinterFile, &kPrinterMenuNamesFile, &kLaserFlagFile,
+};
 
 }  // namespace zano
