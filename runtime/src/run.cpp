@@ -89,7 +89,7 @@ std::optional<ProgramFile> find_in(const std::string& dir, const std::string& na
   return std::nullopt;
 }
 
-std::vector<std::string> search_dirs() {
+std::vector<std::string> search_dirs(const char* path) {
   const Settings& s = settings();
   const std::string& data = data_dir();
   std::vector<std::string> dirs;
@@ -101,7 +101,7 @@ std::vector<std::string> search_dirs() {
   if (!s.program_dir.empty()) {
     add(s.program_dir.front() == '/' ? s.program_dir : host_path_in(s.install_dir, s.program_dir));
   }
-  if (const char* path = std::getenv("PATH")) {
+  if (path) {
     std::string p = path;
     size_t start = 0;
     while (start <= p.size()) {
@@ -113,6 +113,28 @@ std::vector<std::string> search_dirs() {
   }
   if (s.programs_in_data_dir) dirs.push_back(data);
   return dirs;
+}
+
+std::optional<ProgramFile> find_along(std::string_view name, const char* path) {
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  if (name.empty() || name.size() > kMaxProgramName) return std::nullopt;
+  if (name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
+    return std::nullopt;
+  if (name == "." || name == "..") return std::nullopt;
+  std::string n(name);
+  // A name the build registered finds its installed program and no other
+  // file: "EXTRACT.EXE" must never start another package's extract on PATH.
+  std::string installed(installed_program_name(n));
+  for (const auto& dir : search_dirs(path)) {
+    if (!installed.empty()) {
+      ProgramFile f{dir + "/" + installed, is_batch(installed)};
+      if (runnable(f.path, f.batch)) return f;
+      continue;
+    }
+    if (auto f = find_in(dir, n)) return f;
+  }
+  return std::nullopt;
 }
 
 void call(const std::function<void()>& f) {
@@ -152,60 +174,55 @@ std::function<void()> set_data_files_closer(std::function<void()> close_all) {
   return old;
 }
 
-std::optional<ProgramFile> find_program(std::string_view name) {
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  if (name.empty() || name.size() > kMaxProgramName) return std::nullopt;
-  if (name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
-    return std::nullopt;
-  if (name == "." || name == "..") return std::nullopt;
-  std::string n(name);
-  // A name the build registered finds its installed program and no other
-  // file: "EXTRACT.EXE" must never start another package's extract on PATH.
-  std::string installed(installed_program_name(n));
-  for (const auto& dir : search_dirs()) {
-    if (!installed.empty()) {
-      ProgramFile f{dir + "/" + installed, is_batch(installed)};
-      if (runnable(f.path, f.batch)) return f;
-      continue;
-    }
-    if (auto f = find_in(dir, n)) return f;
-  }
-  return std::nullopt;
+TerminalHandover terminal_handover() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_terminal;
 }
 
-RunResult run_program(std::string_view name, const std::vector<std::string>& args) {
-  RunResult result;
-  TerminalHandover terminal;
+void close_data_files() {
   std::function<void()> close_files;
   {
     std::lock_guard<std::mutex> lock(g_mu);
-    terminal = g_terminal;
     close_files = g_close_files;
   }
-  // Closed whether or not the program is found, so that the caller's
-  // reopening always starts from closed files.
   call(close_files);
-  std::optional<ProgramFile> prog = find_program(name);
-  if (!prog) {
-    result.status = RunStatus::kNotFound;
-    result.reason = "program not found";
+}
+
+std::optional<ProgramFile> find_program(std::string_view name) {
+  return find_along(name, std::getenv("PATH"));
+}
+
+std::optional<ProgramFile> find_program(std::string_view name, std::string_view path_list) {
+  std::string p(path_list);
+  return find_along(name, p.c_str());
+}
+
+RunResult run_child(const ChildSpec& spec) {
+  RunResult result;
+  if (spec.argv.empty()) {
+    result.status = RunStatus::kCannotStart;
+    result.reason = "nothing to run";
     return result;
   }
-  std::fflush(nullptr);
-  call(terminal.suspend);
-
-  std::vector<std::string> words;
-  if (prog->batch) words.push_back("/bin/sh");
-  words.push_back(prog->path);
-  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> words = spec.argv;
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_words;
+  std::vector<char*> envp;
+  if (spec.environment) {
+    env_words = *spec.environment;
+    for (auto& e : env_words) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  std::fflush(nullptr);
 
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, data_dir().c_str());
+  std::string dir = spec.directory.empty() ? data_dir() : spec.directory;
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  if (spec.stdin_fd >= 0 && spec.stdin_fd != 0) posix_spawn_file_actions_adddup2(&fa, spec.stdin_fd, 0);
+  if (spec.stdout_fd >= 0 && spec.stdout_fd != 1) posix_spawn_file_actions_adddup2(&fa, spec.stdout_fd, 1);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, defaults;
@@ -224,12 +241,12 @@ RunResult run_program(std::string_view name, const std::vector<std::string>& arg
   sigaction(SIGQUIT, &ignore, &old_quit);
 
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ);
+  int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), spec.environment ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     result.status = RunStatus::kCannotStart;
-    result.reason = std::string("cannot start ") + prog->path + ": " + std::strerror(rc);
+    result.reason = std::string("cannot start ") + words[0] + ": " + std::strerror(rc);
   } else {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -241,6 +258,28 @@ RunResult run_program(std::string_view name, const std::vector<std::string>& arg
   }
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
+  return result;
+}
+
+RunResult run_program(std::string_view name, const std::vector<std::string>& args) {
+  // Closed whether or not the program is found, so that the caller's
+  // reopening always starts from closed files.
+  close_data_files();
+  std::optional<ProgramFile> prog = find_program(name);
+  if (!prog) {
+    RunResult result;
+    result.status = RunStatus::kNotFound;
+    result.reason = "program not found";
+    return result;
+  }
+  TerminalHandover terminal = terminal_handover();
+  std::fflush(nullptr);
+  call(terminal.suspend);
+  ChildSpec spec;
+  if (prog->batch) spec.argv.push_back("/bin/sh");
+  spec.argv.push_back(prog->path);
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  RunResult result = run_child(spec);
   call(terminal.resume);
   return result;
 }

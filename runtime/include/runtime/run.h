@@ -34,8 +34,12 @@ struct TerminalHandover {
 };
 // Installs the hooks (empty members: nothing to do); returns the old ones.
 TerminalHandover set_terminal_handover(TerminalHandover hooks);
+// The hooks in place.
+TerminalHandover terminal_handover();
 // Installs the procedure that closes every open data file; returns the old one.
 std::function<void()> set_data_files_closer(std::function<void()> close_all);
+// Closes every open data file through the installed procedure (none: nothing).
+void close_data_files();
 
 // ---- Running a program ---------------------------------------------------
 struct ProgramFile {
@@ -45,6 +49,8 @@ struct ProgramFile {
 // Where a bare program name is found; nullopt when nowhere, or when the name
 // is not bare (a directory part, a drive, more than 12 characters).
 std::optional<ProgramFile> find_program(std::string_view name);
+// The same search with `path_list` (colon-separated) in place of PATH.
+std::optional<ProgramFile> find_program(std::string_view name, std::string_view path_list);
 
 enum class RunStatus {
   kFinished,     // the child ran; exit_code holds its result
@@ -58,6 +64,19 @@ struct RunResult {
 };
 // Runs the named program with these arguments and waits for it.
 RunResult run_program(std::string_view name, const std::vector<std::string>& args = {});
+
+// A child process as the command interpreter starts it: argv[0] is the path
+// to run. Nothing is closed or handed over here: the caller does that.
+struct ChildSpec {
+  std::vector<std::string> argv;
+  std::string directory;                              // empty: the data directory
+  const std::vector<std::string>* environment = nullptr;  // nullptr: this process's
+  int stdin_fd = -1;                                  // -1: this process's
+  int stdout_fd = -1;
+};
+// Starts the child and waits for it, with the keyboard's interrupt left to
+// the child (kFinished or kCannotStart).
+RunResult run_child(const ChildSpec& spec);
 
 // ---- Exit procedures and the end of a program ------------------------------
 // Registers a procedure to run when the program ends or is stopped. They run
