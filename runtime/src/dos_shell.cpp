@@ -326,7 +326,8 @@ DosResult DosShell::run(std::string_view text) {
   result.exit_code = last_exit_code_;
 
   if (terminal_taken_) {
-    if (options_.wait_before_screen && console_used_) {
+    // A pause has just waited for its key: a second wait would ask again.
+    if (options_.wait_before_screen && console_used_ && parsed.command != "pause") {
       write_all(options_.console_out, "\nPress any key to continue . . .");
       read_key(options_.console_in);
       write_all(options_.console_out, "\n");
