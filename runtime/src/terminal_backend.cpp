@@ -30,14 +30,27 @@ namespace {
 
 int g_resize_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_hangup = 0;
 
-void on_winch(int) {
-  g_resized = 1;
+void wake() {
   if (g_resize_pipe[1] >= 0) {
     char c = 1;
     ssize_t r = write(g_resize_pipe[1], &c, 1);
     (void)r;
   }
+}
+
+void on_winch(int) {
+  g_resized = 1;
+  wake();
+}
+
+// SIGHUP (the terminal went away) and SIGTERM (the system asks the program
+// to end) take the hang-up path: every later key read is Ctrl-Esc, so the
+// screens are left and the exit procedures run.
+void on_hangup(int) {
+  g_hangup = 1;
+  wake();
 }
 
 void write_all(const char* s) {
@@ -62,6 +75,8 @@ struct TerminalBackend::Saved {
   bool have_original = false;
   SCREEN* screen = nullptr;
   struct sigaction old_winch {};
+  struct sigaction old_hup {};
+  struct sigaction old_term {};
 };
 
 TerminalOptions terminal_options_from_settings() {
@@ -98,6 +113,16 @@ TerminalBackend::TerminalBackend(TerminalOptions options)
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &saved_->old_winch);
   }
+  {
+    // After the terminal is set up, so that these replace what the curses
+    // library puts on SIGTERM.
+    struct sigaction sa {};
+    sa.sa_handler = on_hangup;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &sa, &saved_->old_hup);
+    sigaction(SIGTERM, &sa, &saved_->old_term);
+  }
   ok_ = true;
   refresh();
   enable_keys();
@@ -111,6 +136,8 @@ TerminalBackend::~TerminalBackend() {
   }
   if (saved_->have_original) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->original);
   sigaction(SIGWINCH, &saved_->old_winch, nullptr);
+  sigaction(SIGHUP, &saved_->old_hup, nullptr);
+  sigaction(SIGTERM, &saved_->old_term, nullptr);
   for (int& fd : g_resize_pipe) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -235,6 +262,7 @@ void TerminalBackend::pump(int timeout_ms) {
     ssize_t r = read(g_resize_pipe[0], buf, sizeof buf);
     (void)r;
   }
+  if (g_hangup) hung_up_ = true;
   if (g_resized) handle_resize();
   if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     uint8_t buf[256];
@@ -259,6 +287,7 @@ void TerminalBackend::drain() {
 
 bool TerminalBackend::key_waiting() {
   if (!ok_) return false;
+  if (g_hangup) hung_up_ = true;
   if (hung_up_) return true;
   pump(0);
   drain();
@@ -275,6 +304,7 @@ int TerminalBackend::read_key(int timeout_ms) {
   int64_t deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
   for (;;) {
     drain();
+    if (g_hangup) hung_up_ = true;
     if (hung_up_) {
       // What arrived before the hang-up is decided at once.
       for (int k; (k = decoder_.next(now_ms() + 3600000)) != key::kNone;)

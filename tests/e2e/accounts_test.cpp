@@ -2,12 +2,15 @@
 // data its tool seeds.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "harness.h"
+#include "runtime/records.h"
 
 namespace zano::e2e {
 namespace {
@@ -103,6 +106,59 @@ TEST_F(AccountsTest, EncounterEnteredForADemoPatientShowsInTheMasterFile) {
   ASSERT_TRUE(session.type("{Up}{Enter}{Enter}{Enter}")) << session.error() << "\n" << session.dump();
   EXPECT_NE(session.row(22).find("for Updated Balance:"), std::string::npos) << session.dump();
   EXPECT_NE(session.row(22).find("95.00"), std::string::npos) << session.dump();
+}
+
+// Live records of a data file: the most any of its keys walks (a key leaves
+// out records whose key fields are blank).
+int live_records(const std::string& path) {
+  DataFile f;
+  if (f.open(path) != 0) return -1;
+  int most = 0;
+  for (int k = 1; k <= 8; ++k) {
+    if (f.position_first(k) != 0) continue;
+    int n = 0;
+    while (f.next() == 0) ++n;
+    most = std::max(most, n);
+  }
+  f.close();
+  return most;
+}
+
+// The terminal goes away under the shell that started the program, with
+// the placeholder of a new patient in MASTER.DAT: the program leaves its
+// screens through the hang-up path, so the placeholder is removed and the
+// program ends through its run time.
+TEST(AccountsHangUp, KillingTheSessionEndsTheProgramThroughItsExitPath) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  Session session;
+  std::string seed = std::string("'") + ZANO_DEMO_DATA + "' '" + session.data_dir() + "'";
+  ASSERT_EQ(std::system(seed.c_str()), 0);
+  const std::string master = session.data_dir() + "/MASTER.DAT";
+  const int patients = live_records(master);
+  ASSERT_GT(patients, 0);
+  ASSERT_TRUE(session.start_from_shell({ZANO_ZANOTOTS})) << session.error() << "\n" << session.dump();
+  ASSERT_TRUE(session.type("{Enter}{Enter}{Enter}{Ins}")) << session.error() << "\n" << session.dump();
+  ASSERT_NE(session.dump().find("Record will be Added"), std::string::npos) << session.dump();
+  EXPECT_EQ(live_records(master), patients + 1);  // the placeholder
+  ASSERT_TRUE(session.kill_session());
+  EXPECT_TRUE(session.wait_trace_end(15000)) << session.error();
+  EXPECT_EQ(live_records(master), patients);
+}
+
+// SIGTERM takes the same path.
+TEST(AccountsHangUp, SigtermEndsTheProgramThroughItsExitPath) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  Session session;
+  std::string seed = std::string("'") + ZANO_DEMO_DATA + "' '" + session.data_dir() + "'";
+  ASSERT_EQ(std::system(seed.c_str()), 0);
+  const std::string master = session.data_dir() + "/MASTER.DAT";
+  const int patients = live_records(master);
+  ASSERT_TRUE(session.start({ZANO_ZANOTOTS})) << session.error() << "\n" << session.dump();
+  ASSERT_TRUE(session.type("{Enter}{Enter}{Enter}{Ins}")) << session.error() << "\n" << session.dump();
+  EXPECT_EQ(live_records(master), patients + 1);
+  ASSERT_TRUE(session.signal(SIGTERM));
+  EXPECT_TRUE(session.wait_trace_end(15000)) << session.error() << "\n" << session.dump();
+  EXPECT_EQ(live_records(master), patients);
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,10 +145,11 @@ bool Session::start(const std::vector<std::string>& argv, const std::vector<std:
     error_ = "no scratch directory";
     return false;
   }
-  std::string cmd = "cd " + shell_quote(data_dir_) + " && exec env ZANO_TRACE=" + shell_quote(trace_) +
-                    " TERM=screen LANG=C.UTF-8 LC_ALL=C.UTF-8";
+  std::string cmd = "cd " + shell_quote(data_dir_) + " && " + (from_shell_ ? "" : "exec ") +
+                    "env ZANO_TRACE=" + shell_quote(trace_) + " TERM=screen LANG=C.UTF-8 LC_ALL=C.UTF-8";
   for (const auto& e : env) cmd += " " + shell_quote(e);
   for (const auto& a : argv) cmd += " " + shell_quote(a);
+  if (from_shell_) cmd += "; exit";  // the shell waits for the program
   std::ofstream(trace_).close();
   started_ = tmux({"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
                    "set-option", "-g", "status", "off", ";", "new-session", "-d", "-x", "80", "-y",
@@ -157,6 +159,34 @@ bool Session::start(const std::vector<std::string>& argv, const std::vector<std:
     return false;
   }
   return wait_idle();
+}
+
+bool Session::start_from_shell(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  from_shell_ = true;
+  return start(argv, env);
+}
+
+bool Session::kill_session() {
+  if (!tmux({"kill-session", "-t", "e2e"})) return false;
+  started_ = false;  // the server ends with its last session
+  return true;
+}
+
+bool Session::signal(int sig) {
+  std::string out;
+  if (!tmux({"display-message", "-p", "-t", "e2e", "#{pane_pid}"}, &out)) return false;
+  long pid = std::atol(out.c_str());
+  return pid > 0 && ::kill(pid_t(pid), sig) == 0;
+}
+
+bool Session::wait_trace_end(int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (last_wait() == -2) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  error_ = "the program did not end through its run time in time";
+  return false;
 }
 
 long Session::last_wait() {

@@ -29,6 +29,17 @@ class Session {
 
   const std::string& data_dir() const { return data_dir_; }
   bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+  // The same, the program run by the session's shell, which stays its
+  // parent (as when a user starts it from a prompt).
+  bool start_from_shell(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+  // Kills the tmux session (the terminal goes away under the shell).
+  bool kill_session();
+  // Sends a signal to the pane's process (the program, unless started from
+  // a shell).
+  bool signal(int sig);
+  // Waits until the program has written its last trace line (it ended
+  // through its run time's exit path).
+  bool wait_trace_end(int timeout_ms = 10000);
 
   // Types a key script ("SMITH{Enter}{Down}{Ctrl-Esc}", runtime/keys.h),
   // each key waiting for the program to read it. False on a timeout or when
@@ -65,6 +76,7 @@ class Session {
   std::string trace_;
   long keys_sent_ = 0;
   bool started_ = false;
+  bool from_shell_ = false;
   std::string error_;
 };
 

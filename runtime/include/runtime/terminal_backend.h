@@ -6,8 +6,9 @@
 // Only cells that changed since the last present are redrawn; CP437 is shown
 // as Unicode and typed Unicode mapped back (a character without a CP437 code
 // beeps). A terminal smaller than 80 x 25 shows a message and waits until it
-// grows; a resize redraws everything. When the terminal goes away (hang-up),
-// every later read gives Ctrl-Esc, so the program leaves its screens and ends
+// grows; a resize redraws everything. When the terminal goes away (hang-up:
+// end of input, or SIGHUP) or the program is asked to end (SIGTERM), every
+// later read gives Ctrl-Esc, so the program leaves its screens and ends
 // through its exit procedures.
 #pragma once
 #include <array>
