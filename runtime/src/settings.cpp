@@ -180,6 +180,12 @@ void parse_settings(std::string_view text, Settings* s, std::vector<std::string>
       } else {
         s->spool_dir = value;
       }
+    } else if (key == "backup_dir") {
+      if (value.empty()) {
+        problem(line_no, "backup_dir may not be empty");
+      } else {
+        s->backup_dir = value;
+      }
     } else if (key == "access_password_hash") {
       if (value.empty() || value[0] != '$') {
         problem(line_no, "access_password_hash wants a crypt(3) hash");

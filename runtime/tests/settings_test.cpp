@@ -18,6 +18,7 @@ TEST(Settings, DefaultsWorkWithoutAFile) {
   EXPECT_EQ(s.printer_command, "lp -o raw");
   EXPECT_TRUE(s.printer_file.empty());
   EXPECT_EQ(s.spool_dir, "SPOOL");
+  EXPECT_EQ(s.backup_dir, "BACKUP");
   EXPECT_FALSE(s.programs_in_data_dir);
   ASSERT_EQ(s.help_dirs.size(), 2u);
   EXPECT_EQ(s.help_dirs[0], ".");
@@ -44,6 +45,7 @@ TEST(Settings, EveryKeyIsRead) {
       "printer_command = lp -d office -o raw\n"
       "printer_file = /dev/usb/lp0\n"
       "spool_dir = PRNJOBS\n"
+      "backup_dir = /srv/backups\n"
       "access_password_hash = $y$j9T$abc$def\n"
       "esc_delay_ms = 120\n"
       "terminal_trace = /tmp/trace.log\n",
@@ -59,6 +61,7 @@ TEST(Settings, EveryKeyIsRead) {
   EXPECT_EQ(s.printer_command, "lp -d office -o raw");
   EXPECT_EQ(s.printer_file, "/dev/usb/lp0");
   EXPECT_EQ(s.spool_dir, "PRNJOBS");
+  EXPECT_EQ(s.backup_dir, "/srv/backups");
   EXPECT_EQ(s.access_password_hash, "$y$j9T$abc$def");
   EXPECT_EQ(s.esc_delay_ms, 120);
   EXPECT_EQ(s.terminal_trace, "/tmp/trace.log");

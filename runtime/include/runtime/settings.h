@@ -45,6 +45,9 @@ struct Settings {
   std::string printer_file;
   // Folder of the data directory where jobs the printer refused are kept.
   std::string spool_dir = "SPOOL";
+  // Where the back-up jobs write their archives (relative: in the data
+  // directory); made when missing.
+  std::string backup_dir = "BACKUP";
   // crypt(3) hash of the customization program's access password.
   // Default: the hash of "KWIP".
   std::string access_password_hash;

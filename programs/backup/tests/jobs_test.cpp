@@ -1,0 +1,364 @@
+// The back-up and restore jobs on a scratch data directory: every name's
+// files archived and verified and restored byte for byte, other stations
+// writing or holding files meanwhile, kills, full disks and hostile archives.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "backup/jobs.h"
+#include "backup/sha256.h"
+#include "backup/tar.h"
+#include "backup_util.h"
+#include "datafile/station_lock.h"
+#include "runtime/records.h"
+
+namespace zano::backup {
+namespace {
+
+using namespace backup_test;
+namespace fs = std::filesystem;
+
+// The files of the data directory a kind's archive should hold.
+std::set<std::string> expected_members(const ArchiveKind& kind, const Snapshot& data) {
+  std::set<std::string> out;
+  for (const auto& [rel, bytes] : data) {
+    auto g = group_of_file(rel);
+    if (g && std::find(kind.groups.begin(), kind.groups.end(), *g) != kind.groups.end()) out.insert(rel);
+  }
+  return out;
+}
+
+std::vector<std::string> tars_in(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& n : list(dir))
+    if (parse_archive_name(n)) out.push_back(dir + "/" + n);
+  return out;
+}
+
+TEST(BackupJob, EveryNameArchivesItsFilesAndARestoreBringsThemBack) {
+  for (const std::string& program : program_names()) {
+    SCOPED_TRACE(program);
+    Scratch s;
+    s.seed();
+    Snapshot before = snapshot(s.data);
+    auto job = job_for_program_name(program);
+    ASSERT_TRUE(job);
+    BackupResult r = run_backup(*job->kind, job->target, s.options());
+    ASSERT_EQ(r.code, kDone) << (s.lines.empty() ? "" : s.lines.back());
+    std::string folder = job->target.kind == Target::kDrive ? (job->target.drive == 'A' ? s.drive_a : s.drive_b)
+                                                            : s.at("BACKUP");
+    ASSERT_EQ(tars_in(folder).size(), 1u);
+    EXPECT_EQ(tars_in(folder)[0], r.archive);
+    struct stat st;
+    ASSERT_EQ(::stat(r.archive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07, 0u) << "archives have no world access";
+
+    Snapshot members = archive_members(r.archive);
+    std::set<std::string> names;
+    for (const auto& [n, b] : members)
+      if (n != "SHA256SUMS") names.insert(n);
+    EXPECT_EQ(names, expected_members(*job->kind, before));
+    for (const auto& n : names) EXPECT_EQ(members[n], before[n]) << n;
+    EXPECT_FALSE(names.count("NOTGROUP.TXT"));
+
+    // Spoil every archived file, remove one, then restore.
+    std::string removed;
+    for (const auto& n : names) {
+      if (removed.empty()) {
+        removed = n;
+        fs::remove(s.at(n));
+      } else {
+        write_file(s.at(n), "spoilt " + n);
+      }
+    }
+    RestoreResult rr = run_restore({{r.archive, {}}}, s.options());
+    ASSERT_EQ(rr.code, kDone) << (s.lines.empty() ? "" : s.lines.back());
+    Snapshot after = snapshot(s.data, {"BACKUP/", "RESTORE-"});
+    EXPECT_EQ(after, before);
+    // The spoilt files were set aside, not lost.
+    ASSERT_FALSE(rr.aside_folder.empty());
+    Snapshot aside = snapshot(rr.aside_folder);
+    EXPECT_EQ(aside.size(), names.size() - 1);
+    for (const auto& [n, b] : aside) EXPECT_EQ(b, "spoilt " + n);
+    EXPECT_FALSE(aside.count(removed));
+  }
+}
+
+TEST(BackupJob, TheAllFormAndTheNewestOfEveryGroup) {
+  Scratch s;
+  s.seed();
+  Snapshot before = snapshot(s.data);
+  ASSERT_EQ(run_backup(*archive_kind("ALL"), Target{Target::kDrive, 'A'}, s.options()).code, kDone);
+  EXPECT_EQ(archive_members(tars_in(s.drive_a)[0]).size(), expected_members(*archive_kind("ALL"), before).size() + 1);
+
+  // Newest of every group: an older ALL, a newer MDATA, newer codes on drive B.
+  auto info = [](const char* tag, const char* stamp, const char* path) {
+    ArchiveInfo a;
+    a.path = path;
+    a.name.kind = archive_kind(tag);
+    a.name.stamp = stamp;
+    return a;
+  };
+  std::vector<ArchiveInfo> archives = {info("ALL", "20260101-100000", "all"), info("MDATA", "20260102-100000", "m"),
+                                       info("CODBAK", "20260103-100000", "c"), info("SDATA", "20251231-100000", "s")};
+  auto steps = newest_of_every_group(archives);
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].archive, "m");
+  EXPECT_EQ(steps[0].groups, std::vector<Group>{Group::kMaster});
+  EXPECT_EQ(steps[1].archive, "all");
+  EXPECT_EQ(steps[1].groups, (std::vector<Group>{Group::kService, Group::kFinance, Group::kInsForms}));
+  EXPECT_EQ(steps[2].archive, "c");
+
+  // Restoring the newest of everything from real archives.
+  ASSERT_EQ(run_backup(*archive_kind("MDATA"), Target{}, s.options()).code, kDone);
+  write_file(s.at("MASTER.DAT"), "spoilt");
+  write_file(s.at("SERVICE.DAT"), "spoilt");
+  write_file(s.at("INSFRM/000001SM.INS"), "spoilt");
+  auto real = list_archives();
+  ASSERT_EQ(real.size(), 2u);
+  ASSERT_EQ(run_restore(newest_of_every_group(real), s.options()).code, kDone) << s.lines.back();
+  EXPECT_EQ(snapshot(s.data, {"BACKUP/", "RESTORE-"}), before);
+}
+
+TEST(BackupJob, NothingFoundAndMissingFolders) {
+  Scratch s;
+  EXPECT_EQ(run_backup(*archive_kind("IDATA"), Target{}, s.options()).code, kNothingFound);
+  EXPECT_TRUE(tars_in(s.at("BACKUP")).empty());
+  s.seed();
+  // A drive folder that is missing is refused and never made.
+  fs::remove_all(s.drive_b);
+  EXPECT_EQ(run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'B'}, s.options()).code, kFailed);
+  EXPECT_FALSE(exists(s.drive_b));
+  EXPECT_EQ(run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'Q'}, s.options()).code, kFailed);
+  // A drive folder on the data directory's disk is used, with a word.
+  s.lines.clear();
+  EXPECT_EQ(run_backup(*archive_kind("INSBAK"), Target{Target::kDrive, 'A'}, s.options()).code, kDone);
+  bool said = false;
+  for (const auto& l : s.lines) said = said || l.find("does not leave this disk") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
+TEST(BackupJob, AStationHoldingAFileExclusivelyPastTheWaitGivesCodeTwo) {
+  Scratch s;
+  s.seed();
+  StationLock rebuild;
+  ASSERT_EQ(rebuild.take_exclusive(s.at("SERVICE.DAT")), 0);
+  EXPECT_EQ(run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'A'}, s.options(0.2)).code, kInUse);
+  EXPECT_TRUE(list(s.drive_a).empty());
+  rebuild.release();
+  EXPECT_EQ(run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'A'}, s.options(0.2)).code, kDone);
+}
+
+TEST(BackupJob, ABackUpWhileAnotherStationWritesGivesSoundFiles) {
+  Scratch s;
+  s.seed();
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    DataFile f;
+    if (f.open(s.at("MASTER.DAT")) != 0) _exit(1);
+    for (int i = 0;; ++i) {
+      f.clear();
+      std::string name = "W" + std::to_string(i % 5000);
+      std::copy(name.begin(), name.end(), f.data());
+      int32_t no = 100000 + i;
+      std::memcpy(f.data() + 20, &no, 4);
+      if (f.add() != 0) _exit(2);
+      if (i % 3 == 0 && f.get(f.record_number()) == 0 && f.del() != 0) _exit(3);
+    }
+  }
+  for (int round = 0; round < 6; ++round) {
+    BackupResult r = run_backup(*archive_kind("MDATA"), Target{}, s.options(5));
+    ASSERT_EQ(r.code, kDone) << s.lines.back();
+    std::string out = s.root + "/x" + std::to_string(round);
+    for (const auto& [n, b] : archive_members(r.archive)) write_file(out + "/" + n, b);
+    VerifyReport v = verify_data_file(out + "/MASTER.DAT");
+    EXPECT_TRUE(v.ok()) << round << ": " << (v.problems.empty() ? "" : v.problems[0]);
+    usleep(20000);
+  }
+  int status = 0;
+  ASSERT_EQ(kill(writer, 0), 0) << "the writer stopped early";
+  kill(writer, SIGKILL);
+  waitpid(writer, &status, 0);
+}
+
+TEST(BackupJob, AKillDuringTheWriteLeavesNoArchiveUnderItsName) {
+  Scratch s;
+  s.seed();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HookFileIo io;
+    int writes = 0;
+    io.on_write = [&](int, size_t) {
+      if (++writes == 1) raise(SIGKILL);
+      return 0;
+    };
+    ScopedFileIo use(io);
+    JobOptions o;
+    run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'A'}, o);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(tars_in(s.drive_a).empty());
+  ASSERT_EQ(list(s.drive_a).size(), 1u) << "the unfinished archive under its temporary name";
+  // The next run finishes and clears what the killed one left.
+  ASSERT_EQ(run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'A'}, s.options()).code, kDone);
+  EXPECT_EQ(list(s.drive_a).size(), 1u);
+  EXPECT_EQ(tars_in(s.drive_a).size(), 1u);
+}
+
+TEST(BackupJob, InterruptedJobsRemoveTheirWork) {
+  Scratch s;
+  s.seed();
+  for (int after : {1, 5, 30}) {
+    int polls = 0;
+    JobOptions o = s.options();
+    o.interrupted = [&] { return ++polls > after; };
+    EXPECT_EQ(run_backup(*archive_kind("ALL"), Target{Target::kDrive, 'B'}, o).code, kInterrupted) << after;
+    EXPECT_TRUE(list(s.drive_b).empty()) << after;
+  }
+}
+
+TEST(BackupJob, AFullDiskOrAFailedCheckKeepsTheOldArchives) {
+  Scratch s;
+  s.seed();
+  BackupResult first = run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'A'}, s.options());
+  ASSERT_EQ(first.code, kDone);
+  std::string old_bytes = read_file(first.archive);
+  ASSERT_GT(old_bytes.size(), 200000u);
+  sleep(1);  // the next archive gets another name
+  // A disk that takes this many bytes more.
+  for (size_t room : {size_t(0), size_t(70000), size_t(200000)}) {
+    HookFileIo io;
+    size_t written = 0;
+    io.on_write = [&](int, size_t n) {
+      if (written + n > room) return ENOSPC;
+      written += n;
+      return 0;
+    };
+    ScopedFileIo use(io);
+    EXPECT_EQ(run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'A'}, s.options()).code, kFailed) << room;
+    EXPECT_EQ(list(s.drive_a), std::vector<std::string>{fs::path(first.archive).filename().string()});
+  }
+  {
+    // The archive reads back different from what was written: a bit flips on its way back.
+    HookFileIo io;
+    std::set<int> temp_fds;
+    io.on_open = [&](const std::string& p, int fd) {
+      if (p.find(".part-") != std::string::npos) temp_fds.insert(fd);
+    };
+    io.on_read = [&](int fd, void* buf, long n) {
+      if (temp_fds.count(fd) && n > 600) static_cast<uint8_t*>(buf)[600] ^= 1;
+    };
+    ScopedFileIo use(io);
+    EXPECT_EQ(run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'A'}, s.options()).code, kFailed);
+    EXPECT_NE(s.lines.back().find("Verification failed"), std::string::npos) << s.lines.back();
+  }
+  EXPECT_EQ(list(s.drive_a).size(), 1u);
+  EXPECT_EQ(read_file(first.archive), old_bytes);
+}
+
+TEST(RestoreJob, RefusedWhileAStationHasTheFilesOpen) {
+  Scratch s;
+  s.seed();
+  BackupResult r = run_backup(*archive_kind("MDATA"), Target{}, s.options());
+  ASSERT_EQ(r.code, kDone);
+  write_file(s.at("OPTIONS.CTL"), "changed");
+  Snapshot before = snapshot(s.data, {"BACKUP/"});
+  {
+    DataFile station;
+    ASSERT_EQ(station.open(s.at("INACTIVE.DAT")), 0);
+    EXPECT_EQ(run_restore({{r.archive, {}}}, s.options(0.2)).code, kInUse);
+    EXPECT_EQ(snapshot(s.data, {"BACKUP/"}), before) << "nothing changed, no folder left";
+  }
+  EXPECT_EQ(run_restore({{r.archive, {}}}, s.options(0.2)).code, kDone);
+  EXPECT_NE(read_file(s.at("OPTIONS.CTL")), "changed");
+}
+
+TEST(RestoreJob, KeyFilesTheArchiveLacksAreSetAside) {
+  Scratch s;
+  s.seed();
+  fs::remove(s.at("SERVICE.K02"));
+  BackupResult r = run_backup(*archive_kind("SDATA"), Target{}, s.options());
+  ASSERT_EQ(r.code, kDone);
+  write_file(s.at("SERVICE.K02"), "a key file of another record set");
+  RestoreResult rr = run_restore({{r.archive, {}}}, s.options());
+  ASSERT_EQ(rr.code, kDone);
+  EXPECT_FALSE(exists(s.at("SERVICE.K02")));
+  EXPECT_EQ(read_file(rr.aside_folder + "/SERVICE.K02"), "a key file of another record set");
+  DataFile f;
+  EXPECT_EQ(f.open(s.at("SERVICE.DAT")), 46) << "the missing key file is rebuilt at the next open";
+}
+
+TEST(RestoreJob, HostileArchivesAreRefusedWhole) {
+  Scratch s;
+  s.seed();
+  Snapshot before = snapshot(s.data);
+  struct Case {
+    const char* name;
+    char type;
+  } cases[] = {{"../x", '0'}, {"/tmp/x", '0'}, {"LEDGER/../../x", '0'}, {"LEDGER/link", '2'},
+               {"MASTER.DAT", '1'}, {"SOMETHING.ELSE", '0'}};
+  for (const auto& c : cases) {
+    std::string tar, manifest;
+    for (const auto& [name, type] : {std::pair{std::string("OPTIONS.CTL"), '0'}, std::pair{std::string(c.name), c.type}}) {
+      std::string body = "evil";
+      TarMember m{name, type == '0' ? body.size() : 0, 0660, 0, type};
+      auto h = tar_header(m);
+      ASSERT_TRUE(h);
+      tar.append(reinterpret_cast<const char*>(h->data()), h->size());
+      if (type == '0') {
+        tar += body;
+        tar.append(tar_padding(body.size()), '\0');
+        manifest += sha256_hex(body) + "  " + name + "\n";
+      }
+    }
+    auto mh = tar_header({"SHA256SUMS", manifest.size(), 0660, 0, '0'});
+    tar.append(reinterpret_cast<const char*>(mh->data()), mh->size());
+    tar += manifest;
+    tar.append(tar_padding(manifest.size()) + 2 * kTarBlock, '\0');
+    std::string path = s.at("BACKUP/MDATA-20260101-000000.tar");
+    write_file(path, tar);
+    EXPECT_EQ(run_restore({{path, {}}}, s.options()).code, kFailed) << c.name;
+    fs::remove(path);
+    EXPECT_EQ(snapshot(s.data, {"BACKUP/"}), before) << c.name;
+    EXPECT_FALSE(exists(s.root + "/x"));
+    EXPECT_FALSE(exists("/tmp/x"));
+  }
+  // A damaged archive: a member's bytes no longer match its sum.
+  BackupResult r = run_backup(*archive_kind("MDATA"), Target{}, s.options());
+  ASSERT_EQ(r.code, kDone);
+  std::string bytes = read_file(r.archive);
+  bytes[kTarBlock + 100] ^= 1;
+  write_file(r.archive, bytes);
+  EXPECT_EQ(run_restore({{r.archive, {}}}, s.options()).code, kFailed);
+  EXPECT_EQ(snapshot(s.data, {"BACKUP/"}), before);
+}
+
+TEST(RestoreJob, AFailedWriteChangesNothing) {
+  Scratch s;
+  s.seed();
+  BackupResult r = run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'A'}, s.options());
+  ASSERT_EQ(r.code, kDone);
+  write_file(s.at("SERVICE.DAT"), "newer");
+  Snapshot before = snapshot(s.data);
+  HookFileIo io;
+  int writes = 0;
+  io.on_write = [&](int, size_t) { return ++writes == 5 ? ENOSPC : 0; };
+  ScopedFileIo use(io);
+  EXPECT_EQ(run_restore({{r.archive, {}}}, s.options()).code, kFailed);
+  EXPECT_EQ(snapshot(s.data), before);
+}
+
+}  // namespace
+}  // namespace zano::backup
