@@ -43,6 +43,26 @@ function(zano_install_program what)
   endforeach()
 endfunction()
 
+# zano_install_alias(<target> <name> [RUNS_AS <DOS name>...])
+# A second name for an installed program: a symbolic link bin/<name> to the
+# target, made beside the target in the build tree too. The program sees the
+# name it was started by in argv[0] (one back-up program is MDATA.BAT ...
+# CODBAK_B.EXE). RUNS_AS as for zano_install_program, for the link's name.
+function(zano_install_alias target name)
+  cmake_parse_arguments(Z "" "" "RUNS_AS" ${ARGN})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${target}> $<TARGET_FILE_DIR:${target}>/${name}
+    VERBATIM)
+  install(CODE "file(CREATE_LINK \"$<TARGET_FILE_NAME:${target}>\"
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\" SYMBOLIC)")
+  foreach(dos ${Z_RUNS_AS})
+    if(NOT dos MATCHES "^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_]+)?$")
+      message(FATAL_ERROR "zano_install_alias(${name}): ${dos} is not a bare DOS file name")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ZANO_PROGRAM_NAMES "{\"${dos}\", \"${name}\"},")
+  endforeach()
+endfunction()
+
 # zano_install_data(<file>...): files of the installation directory
 # (share/zano), next to the help files.
 function(zano_install_data)

@@ -112,6 +112,7 @@ TEST(Installation, SampleSettingsFileShowsTheDefaults) {
   EXPECT_EQ(s.printer_command, defaults.printer_command);
   EXPECT_EQ(s.printer_file, defaults.printer_file);
   EXPECT_EQ(s.spool_dir, defaults.spool_dir);
+  EXPECT_EQ(s.backup_dir, defaults.backup_dir);
   EXPECT_EQ(s.access_password_hash, defaults.access_password_hash);
   EXPECT_EQ(s.esc_delay_ms, defaults.esc_delay_ms);
   EXPECT_EQ(s.terminal_trace, defaults.terminal_trace);

@@ -50,6 +50,11 @@ class RunTest : public ::testing::Test {
 };
 
 TEST_F(RunTest, BareNamesResolve) {
+  // Names the build has not registered (the build registers MDATA.BAT).
+  struct NoNames {
+    std::span<const ProgramName> old = set_program_names({});
+    ~NoNames() { set_program_names(old); }
+  } no_names;
   struct Case {
     const char* name;
     std::string path;  // "" = not found

@@ -15,7 +15,7 @@ void put_octal(uint8_t* field, size_t digits, uint64_t value) {
 }
 
 void put_text(uint8_t* field, size_t width, std::string_view s) {
-  std::memcpy(field, s.data(), std::min(width, s.size()));
+  if (!s.empty()) std::memcpy(field, s.data(), std::min(width, s.size()));
 }
 
 // Octal digits, blanks or NULs around them; nullopt for anything else.

@@ -18,6 +18,8 @@
 #include "backup_util.h"
 #include "datafile/station_lock.h"
 #include "runtime/records.h"
+#include "runtime/run.h"
+#include "runtime/settings.h"
 
 namespace zano::backup {
 namespace {
@@ -358,6 +360,42 @@ TEST(RestoreJob, AFailedWriteChangesNothing) {
   ScopedFileIo use(io);
   EXPECT_EQ(run_restore({{r.archive, {}}}, s.options()).code, kFailed);
   EXPECT_EQ(snapshot(s.data), before);
+}
+
+}  // namespace
+}  // namespace zano::backup
+
+namespace zano::backup {
+namespace {
+
+// The chain the menus use: a DOS name found in the program directory, the
+// program started by it, the name choosing group and target.
+TEST(BackupProgram, TheMenusNamesRunIt) {
+  Scratch s;
+  s.seed();
+  write_file(s.root + "/zano.conf", "drive.A = " + s.drive_a + "\ndrive.B = " + s.drive_b + "\n");
+  setenv("ZANO_SETTINGS", (s.root + "/zano.conf").c_str(), 1);
+  Settings settings = default_settings();
+  settings.program_dir = std::string(ZANO_BINARY_DIR) + "/programs/backup";
+  install_settings(settings);
+  RunResult r = run_program("MDATA.BAT");
+  ASSERT_EQ(r.status, RunStatus::kFinished) << r.reason;
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(tars_in(s.at("BACKUP")).size(), 1u);
+  EXPECT_NE(tars_in(s.at("BACKUP"))[0].find("/MDATA-"), std::string::npos);
+  r = run_program("INSBAK_B.EXE");
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(tars_in(s.drive_b).size(), 1u);
+  EXPECT_NE(tars_in(s.drive_b)[0].find("/INSBAK-"), std::string::npos);
+  // A drive folder that is missing: code 4, reported.
+  std::filesystem::remove_all(s.drive_a);
+  EXPECT_EQ(run_program("CODBAK_A.EXE").exit_code, kFailed);
+  // The restore program with the newest of every group.
+  write_file(s.at("MASTER.DAT"), "spoilt");
+  r = run_program("zanorestore", {"--newest"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(read_file(s.at("MASTER.DAT")), "spoilt");
+  unsetenv("ZANO_SETTINGS");
 }
 
 }  // namespace
