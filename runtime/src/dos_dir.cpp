@@ -114,6 +114,11 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool is_directory(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool admitted(uint8_t attributes, uint8_t mask) {
   uint8_t special = attributes & (dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory);
   return (special & ~mask) == 0;
@@ -347,6 +352,26 @@ int dos_remove_dir(std::string_view name, std::string_view dir, std::string_view
   }
   if (::rmdir(path->c_str()) == 0) return 0;
   return errno_code(errno);
+}
+
+bool dos_file_exists(std::string_view name, std::string_view dir) {
+  std::string n = clean(name);
+  size_t slash = n.rfind('/');
+  std::string last = slash == std::string::npos ? n : n.substr(slash + 1);
+  if (slash == std::string::npos && n.size() >= 2 && n[1] == ':') last = n.substr(2);
+  std::string stem = last.substr(0, last.find('.'));
+  while (!stem.empty() && stem.back() == ':') stem.pop_back();
+  for (const char* device : {"NUL", "CON", "PRN", "LPT1"}) {
+    if (!same_nocase(stem, device)) continue;
+    std::string dir_part = n.substr(0, n.size() - last.size());
+    std::string base = dir.empty() ? data_dir() : std::string(dir);
+    if (dir_part.empty()) return is_directory(base);
+    auto p = dos_path_from(base, dir_part);
+    return p && is_directory(*p);
+  }
+  DosDirSearch search;
+  DosDirEntry e;
+  return search.first(n, dos_attr::kHidden | dos_attr::kSystem, &e, dir) == 0;
 }
 
 bool dos_file_in_use_by_station(const std::string& host_path) {

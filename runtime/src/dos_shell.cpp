@@ -315,6 +315,20 @@ DosResult DosShell::run(std::string_view text) {
       result = run_internal(parsed.command, parsed.args, out, in_fd);
       result.internal = true;
       pending_print_ += out.take_print_job();
+      // A full disk must not pass for a listing written.
+      bool lost = out.failed();
+      if (opened_out >= 0) {
+        lost = ::close(opened_out) != 0 || lost;
+        opened_out = -1;
+      }
+      if (lost && kind == Output::Kind::kFile) {
+        result.status = DosStatus::kFailed;
+        result.error = 29;
+        result.message = "Write fault - " + parsed.out_target;
+        result.exit_code = 1;
+        Output console(*this, Output::Kind::kConsole, options_.console_out);
+        console.line(result.message);
+      }
     }
     if (opened_out >= 0) ::close(opened_out);
     if (opened_in >= 0) ::close(opened_in);

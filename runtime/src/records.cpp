@@ -36,6 +36,7 @@ const char* record_error_text(int code) {
     case 12: return "INVALID ACCESS CODE";
     case 13: return "INVALID DATA";
     case 15: return "INVALID DRIVE";
+    case 16: return "ATTEMPT TO REMOVE CURRENT DIR";
     case 18: return "NO MORE FILES";
     case 29: return "WRITE FAULT";
     case 30: return "READ FAULT";

@@ -218,6 +218,22 @@ TEST_F(DosDirTest, OpenDataFileIsSeenThroughItsPresenceLock) {
   EXPECT_FALSE(dos_file_in_use_by_station(t_ / "data/MASTER.DAT"));
 }
 
+TEST_F(DosDirTest, FileTestOfTheBatchTools) {
+  make_dir(t_ / "data/LEDGER");
+  write_file(t_ / "data/LEDGER/1001SMI.STM", "s");
+  write_file(t_ / "data/.hidden", "h");
+  struct Case {
+    const char* name;
+    bool exists;
+  } cases[] = {
+      {"ledger\\1001smi.stm", true}, {"LEDGER\\*.STM", true}, {"LEDGER\\*.CLT", false},
+      {".hidden", true},             {"LEDGER", false},       // a directory is no file
+      {"LEDGER\\NUL", true},         {"nowhere\\nul", false}, {"NUL", true},
+      {"LEDGER\\nul.x", true},       {"missing.txt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos_file_exists(c.name, t_ / "data"), c.exists) << c.name;
+}
+
 TEST_F(DosDirTest, DosNamesSeenFromADirectory) {
   make_dir(t_ / "data/Ledger");
   const std::string data = t_ / "data";

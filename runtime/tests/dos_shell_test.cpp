@@ -178,6 +178,14 @@ TEST_F(DosShellTest, ListingToAFileShowsTheEntries) {
   EXPECT_NE(std::string(here), data("LEDGER"));
 }
 
+TEST_F(DosShellTest, AFullDiskIsAFailedCommand) {
+  if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  DosResult r = run("dir > /dev/full");
+  EXPECT_EQ(r.status, DosStatus::kFailed);
+  EXPECT_EQ(r.error, 29);
+  EXPECT_NE(console().find("Write fault - /dev/full"), std::string::npos) << console();
+}
+
 TEST_F(DosShellTest, DeleteAllAsksFirst) {
   set_input("n\n");
   EXPECT_EQ(run("del LEDGER").exit_code, 0);

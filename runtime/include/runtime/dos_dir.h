@@ -116,6 +116,13 @@ int dos_make_dir(std::string_view name, std::string_view dir = {});
 // process's current directory); 5 when it is not empty or may not be removed.
 int dos_remove_dir(std::string_view name, std::string_view dir, std::string_view current_dir);
 
+// The batch tools' file test: true when a search for the name (wildcards
+// allowed; read-only, hidden and system files included, directories not)
+// finds an entry. A device name (NUL, CON, PRN, LPT1, with any extension) is
+// there in every directory that exists, so "LEDGER\NUL" tests for the
+// directory LEDGER.
+bool dos_file_exists(std::string_view name, std::string_view dir = {});
+
 // True when a station has the data file open: for a data file itself, or for
 // a key (".Knn") or memo (".MEM") file the data file of the same stem beside
 // it (any case); read through the presence lock every opener holds shared.
