@@ -136,9 +136,36 @@ OpenStatus datafile_open_without_keys(DataFileControl& ctl) {
   return ctl.status = OpenStatus::kOpened;
 }
 
+bool datafile_records_sound(FileHandle h, const DataFileHeader& hd) {
+  if (hd.record_length == 0) return false;
+  const int64_t size = file_seek(h, 0, 2);
+  if (size < 0) return false;
+  const int64_t first = hd.first_record_offset;
+  const uint64_t room = size > first ? uint64_t(size - first) / hd.record_length : 0;
+  bool ok = room == hd.record_count && hd.deleted_count <= hd.record_count &&
+            hd.last_live_record <= hd.record_count && hd.deleted_head <= hd.record_count &&
+            hd.first_live_record <= hd.last_live_record &&
+            (hd.first_live_record == 0) == (hd.last_live_record == 0) &&
+            (hd.last_live_record == 0) == (hd.deleted_count == hd.record_count);
+  // The records the header names: the bounds live, the chain's head deleted.
+  auto status_is = [&](uint32_t n, bool deleted) {
+    uint8_t b = 0;
+    if (file_seek(h, first + int64_t(n - 1) * hd.record_length, 0) < 0 || file_read(h, &b, 1) != 1)
+      return false;
+    return RecordStatus::deleted(b) == deleted;
+  };
+  if (ok && hd.first_live_record) ok = status_is(hd.first_live_record, false);
+  if (ok && hd.last_live_record) ok = status_is(hd.last_live_record, false);
+  if (ok && hd.deleted_head) ok = status_is(hd.deleted_head, true);
+  file_seek(h, first, 0);
+  return ok;
+}
+
 OpenStatus datafile_open(DataFileControl& ctl, bool conversion_input) {
   OpenStatus s = datafile_open_without_keys(ctl);
   if (s != OpenStatus::kOpened) return s;
+  if (!ctl.header.has(DataFileFlags::kCompressed) && !datafile_records_sound(ctl.handle, ctl.header))
+    return fail_open(ctl, OpenStatus::kRecordsDamaged);
   if (conversion_input || ctl.header.has(DataFileFlags::kCompressed)) return s;
   s = key_open_all(ctl);
   if (s == OpenStatus::kOpened) return ctl.status = s;
@@ -513,6 +540,7 @@ int datafile_open_input(DataFileControl& ctl, OpenPrompt* prompt, std::string* o
         continue;
       case OpenStatus::kMemoInvalid: show(open_text::kInvalidMemo); return -1;
       case OpenStatus::kRollbackPending: show(open_text::kLogFound); return -1;
+      case OpenStatus::kRecordsDamaged: show(open_text::kRecordsDamaged); return -1;
       default: show(open_text::kInvalidFile); return -1;
     }
   }

@@ -527,7 +527,8 @@ long FaultFileIo::write(int fd, const void* buf, size_t count) {
       errno = f.err;
       return -1;
     }
-    count = std::min(count, f.keep);
+    // Cut short: never the whole count, however small.
+    count = std::min(count > 0 ? count - 1 : 0, f.keep);
   }
   return base_.write(fd, buf, count);
 }

@@ -17,6 +17,7 @@ class Tree {
 
   KeyFileHeader h;
   KeyUpdateStatus st = KeyUpdateStatus::ok;
+  bool dry_run = false;  // finish() writes nothing
   std::vector<uint32_t> to_free;
 
   size_t d() const { return h.entry_size; }
@@ -49,11 +50,60 @@ class Tree {
       fail(KeyUpdateStatus::unreadable);
       return nullptr;
     }
-    if (!key_page_check(p, h)) {
+    if (!key_page_check(p, h) || !keys_in_order(p)) {
       fail(KeyUpdateStatus::damaged);
       return nullptr;
     }
     return &pages_.emplace(n, p).first->second;
+  }
+
+  // Every page, leaf or upper: key bytes never fall from one entry to the next.
+  bool keys_in_order(const KeyPage& p) const {
+    for (size_t i = 1; i < p.count; ++i)
+      if (key_bytes_compare(p.entry(i - 1, d()) + kKeyRecordSize, p.entry(i, d()) + kKeyRecordSize,
+                            k()) > 0)
+        return false;
+    return true;
+  }
+
+  // A leaf as the walks use it: entries strictly in entry order (record
+  // numbers differ). Checked once per page and operation.
+  KeyPage* leaf(uint32_t n) {
+    KeyPage* p = get(n);
+    if (!p || leaves_.count(n)) return p;
+    for (size_t i = 1; i < p->count; ++i)
+      if (key_entry_compare(p->entry(i - 1, d()), p->entry(i, d()), k()) >= 0) {
+        fail(KeyUpdateStatus::damaged);
+        return nullptr;
+      }
+    leaves_.insert(n);
+    return p;
+  }
+
+  // The child named by entry i of upper page `parent_page` (p): a page of the
+  // tree other than the root, not met before on this descent, naming its
+  // parent, whose last key is the entry's key and whose first key is not below
+  // the previous entry's key.
+  KeyPage* child(uint32_t parent_page, KeyPage& p, size_t i, std::set<uint32_t>& met) {
+    uint32_t c = key_entry_number(p.entry(i, d()));
+    if (c <= 1 || !met.insert(c).second) {
+      fail(KeyUpdateStatus::damaged);
+      return nullptr;
+    }
+    // Copy what is needed of p: get() may add to the page map.
+    std::vector<uint8_t> sep(p.entry(i, d()) + kKeyRecordSize, p.entry(i, d()) + d());
+    std::vector<uint8_t> before;
+    if (i > 0) before.assign(p.entry(i - 1, d()) + kKeyRecordSize, p.entry(i - 1, d()) + d());
+    KeyPage* cp = get(c);
+    if (!cp) return nullptr;
+    if (cp->parent != parent_page || cp->count == 0 ||
+        key_bytes_compare(last_key(*cp), sep.data(), k()) != 0 ||
+        (!before.empty() &&
+         key_bytes_compare(cp->entry(0, d()) + kKeyRecordSize, before.data(), k()) < 0)) {
+      fail(KeyUpdateStatus::damaged);
+      return nullptr;
+    }
+    return cp;
   }
 
   void mark(uint32_t n) { dirty_.insert(n); }
@@ -100,9 +150,10 @@ class Tree {
   }
 
   // The leaf where key bytes `key` belong: at each upper page the first child
-  // whose last key is not below it. Children must name their parent.
-  bool descend(const uint8_t* key, uint32_t& leaf) {
+  // whose last key is not below it. Each child is checked as child() says.
+  bool descend(const uint8_t* key, uint32_t& leaf_page) {
     uint32_t n = 1;
+    std::set<uint32_t> met{1};
     for (unsigned depth = 0; depth + 1 < h.levels; ++depth) {
       KeyPage* p = get(n);
       if (!p) return false;
@@ -112,38 +163,60 @@ class Tree {
              key_bytes_compare(p->entry(i, d()) + kKeyRecordSize, key, k()) < 0)
         ++i;
       uint32_t c = key_entry_number(p->entry(i, d()));
-      if (c <= 1) return fail(KeyUpdateStatus::damaged);
-      KeyPage* cp = get(c);
-      if (!cp) return false;
-      if (cp->parent != n) return fail(KeyUpdateStatus::damaged);
+      if (!child(n, *p, i, met)) return false;
       n = c;
     }
-    leaf = n;
-    return get(n) != nullptr;
+    leaf_page = n;
+    return leaf(n) != nullptr;
   }
 
   // Down the first (or last) entries to a leaf.
-  bool edge_leaf(bool last, uint32_t& leaf) {
+  bool edge_leaf(bool last, uint32_t& leaf_page) {
     uint32_t n = 1;
+    std::set<uint32_t> met{1};
     for (unsigned depth = 0; depth + 1 < h.levels; ++depth) {
       KeyPage* p = get(n);
       if (!p) return false;
       if (p->count == 0) return fail(KeyUpdateStatus::damaged);
-      uint32_t c = key_entry_number(p->entry(last ? p->count - 1 : 0, d()));
-      if (c <= 1) return fail(KeyUpdateStatus::damaged);
+      size_t i = last ? p->count - 1 : 0;
+      uint32_t c = key_entry_number(p->entry(i, d()));
+      if (!child(n, *p, i, met)) return false;
       n = c;
     }
-    leaf = n;
-    return get(n) != nullptr;
+    leaf_page = n;
+    return leaf(n) != nullptr;
+  }
+
+  // The leaf after (or before) leaf n through its links: it must link back,
+  // hold entries, and continue the entry order across the two pages.
+  KeyPage* neighbour(uint32_t n, bool forward) {
+    KeyPage* p = get(n);
+    if (!p) return nullptr;
+    uint32_t m = forward ? p->next : p->previous;
+    std::vector<uint8_t> edge;
+    if (p->count > 0) {
+      const uint8_t* e = p->entry(forward ? p->count - 1 : 0, d());
+      edge.assign(e, e + d());
+    }
+    KeyPage* q = leaf(m);
+    if (!q) return nullptr;
+    if ((forward ? q->previous : q->next) != n || q->count == 0 ||
+        (!edge.empty() &&
+         key_entry_compare(forward ? edge.data() : q->entry(q->count - 1, d()),
+                           forward ? q->entry(0, d()) : edge.data(), k()) >= 0)) {
+      fail(KeyUpdateStatus::damaged);
+      return nullptr;
+    }
+    return q;
   }
 
   // The first leaf place whose entry is not below `t` (a whole entry).
   bool locate(const uint8_t* t, KeyCursor& c) {
     uint32_t n = 0;
     if (!descend(t + kKeyRecordSize, n)) return false;
-    for (uint32_t steps = 0;; ++steps) {
-      if (steps > h.page_count) return fail(KeyUpdateStatus::damaged);
-      KeyPage* p = get(n);
+    std::set<uint32_t> met{n};
+    for (;;) {
+      KeyPage* p = leaf(n);
       if (!p) return false;
       size_t i = 0;
       while (i < p->count && key_entry_compare(p->entry(i, d()), t, k()) < 0) ++i;
@@ -151,44 +224,38 @@ class Tree {
         c = {n, uint16_t(i)};
         return true;
       }
-      KeyPage* q = get(p->next);
-      if (!q) return false;
-      if (q->previous != n || q->count == 0) return fail(KeyUpdateStatus::damaged);
-      n = p->next;
+      uint32_t m = p->next;
+      if (!met.insert(m).second) return fail(KeyUpdateStatus::damaged);
+      if (!neighbour(n, true)) return false;
+      n = m;
     }
   }
 
   // Moves the cursor to the next (or previous) entry; false at the end.
   bool step(KeyCursor& c, bool forward) {
-    for (uint32_t steps = 0;; ++steps) {
-      if (steps > h.page_count) return fail(KeyUpdateStatus::damaged);
-      KeyPage* p = get(c.page);
-      if (!p) return false;
-      if (forward) {
-        if (size_t(c.index) + 1 < p->count) {
-          ++c.index;
-          return true;
-        }
-        if (p->next == 0) return false;
-        KeyPage* q = get(p->next);
-        if (!q) return false;
-        c = {p->next, 0};
-        if (q->count > 0) return true;
-        c.index = 0;
-        // an empty leaf inside the chain is not sound
-        return fail(KeyUpdateStatus::damaged);
-      }
-      if (c.index > 0 && c.index <= p->count) {
-        --c.index;
+    KeyPage* p = leaf(c.page);
+    if (!p) return false;
+    if (forward) {
+      if (size_t(c.index) + 1 < p->count) {
+        ++c.index;
         return true;
       }
-      if (p->previous == 0) return false;
-      KeyPage* q = get(p->previous);
-      if (!q) return false;
-      if (q->count == 0) return fail(KeyUpdateStatus::damaged);
-      c = {p->previous, uint16_t(q->count - 1)};
+      if (p->next == 0) return false;
+      uint32_t m = p->next;
+      if (!neighbour(c.page, true)) return false;
+      c = {m, 0};
       return true;
     }
+    if (c.index > 0 && c.index <= p->count) {
+      --c.index;
+      return true;
+    }
+    if (p->previous == 0) return false;
+    uint32_t m = p->previous;
+    KeyPage* q = neighbour(c.page, false);
+    if (!q) return false;
+    c = {m, uint16_t(q->count - 1)};
+    return true;
   }
 
   // After the last entry of page n changed: carry its key up.
@@ -432,7 +499,7 @@ class Tree {
         }
       }
     }
-    if (st != KeyUpdateStatus::ok) return st;
+    if (st != KeyUpdateStatus::ok || dry_run) return st;
     for (uint32_t n : dirty_) {
       if (n > h.page_count) continue;
       if (!key_page_write(s_, n, pages_[n])) return fail(KeyUpdateStatus::write_failed), st;
@@ -444,12 +511,15 @@ class Tree {
   KeyPageStore& s_;
   std::map<uint32_t, KeyPage> pages_;
   std::set<uint32_t> dirty_;
+  std::set<uint32_t> leaves_;  // leaves whose order has been checked
 };
 
 }  // namespace
 
-KeyUpdateStatus key_entry_insert(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry) {
+KeyUpdateStatus key_entry_insert(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry,
+                                 bool dry_run) {
   Tree t(s, h);
+  t.dry_run = dry_run;
   if (!t.usable()) return t.st;
   KeyCursor c;
   if (!t.locate(entry, c)) return t.st;
@@ -461,12 +531,14 @@ KeyUpdateStatus key_entry_insert(KeyPageStore& s, KeyFileHeader& h, const uint8_
   t.insert_at(c.page, c.index, entry, int(t.h.levels) - 1);
   ++t.h.entry_count;
   KeyUpdateStatus st = t.finish();
-  if (st == KeyUpdateStatus::ok) h = t.h;
+  if (st == KeyUpdateStatus::ok && !dry_run) h = t.h;
   return st;
 }
 
-KeyUpdateStatus key_entry_remove(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry) {
+KeyUpdateStatus key_entry_remove(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry,
+                                 bool dry_run) {
   Tree t(s, h);
+  t.dry_run = dry_run;
   if (!t.usable()) return t.st;
   KeyCursor c;
   if (!t.locate(entry, c)) return t.st;
@@ -480,7 +552,7 @@ KeyUpdateStatus key_entry_remove(KeyPageStore& s, KeyFileHeader& h, const uint8_
   t.collapse();
   t.free_pages();
   KeyUpdateStatus st = t.finish();
-  if (st == KeyUpdateStatus::ok) h = t.h;
+  if (st == KeyUpdateStatus::ok && !dry_run) h = t.h;
   return st;
 }
 

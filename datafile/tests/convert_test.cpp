@@ -345,21 +345,27 @@ TEST_F(ConvertTest, ArraysBoundEveryDimension) {
   EXPECT_EQ(get_u32(d + 24), 7u);  // an array gives its first element
 }
 
-TEST_F(ConvertTest, FewerRecordsThanCountedFailsAndKeepsTheOriginal) {
+TEST_F(ConvertTest, FewerRecordsThanCountedIsRefusedAtTheOpenAndKeepsTheOriginal) {
   make(patients(at("A.DAT")), sample());
-  // Cut the last record off: the header still counts 8.
+  // Cut the last record off: the header still counts 8. The open refuses
+  // it as damaged (the rebuild recounts it), so nothing is converted from
+  // a file that lost records.
   DataFileControl c;
   read_all(at("A.DAT"), &c);
   fs::resize_file(at("A.DAT"), fs::file_size(at("A.DAT")) - c.header.record_length);
   const std::vector<uint8_t> before = slurp(at("A.DAT"));
-  Recorder p;
-  ConvertResult r = convert(at("A.DAT"), layout(patients(at("A.DAT"), 30)), &p);
-  EXPECT_EQ(r.status, ConvertStatus::kCannotRead);
-  EXPECT_TRUE(r.original_intact);
-  EXPECT_EQ(p.shown.back(), convert_text::kUnchanged);
+  struct Shown : OpenPrompt {
+    std::vector<std::string> texts;
+    void show(std::string_view t) override { texts.emplace_back(t); }
+  } shown;
+  DataFileControl in;
+  in.path = at("A.DAT");
+  EXPECT_EQ(datafile_open_input(in, &shown), -1);
+  EXPECT_EQ(in.status, OpenStatus::kRecordsDamaged);
+  EXPECT_EQ(shown.texts, std::vector<std::string>{std::string(open_text::kRecordsDamaged)});
+  EXPECT_EQ(in.handle, kNoFile);
   EXPECT_EQ(slurp(at("A.DAT")), before);
   EXPECT_FALSE(fs::exists(at("A.T00")));
-  EXPECT_FALSE(fs::exists(at("A.M00")));
 }
 
 // A kill at every rename and unlink of a conversion that rewrites data and

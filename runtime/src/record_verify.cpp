@@ -35,6 +35,9 @@ VerifyReport verify_data_file(std::string_view path, std::string_view owner_id) 
   int64_t size = file_seek(ctl.handle, 0, 2);
   if (int64_t(h.first_record_offset) + int64_t(h.record_count) * h.record_length > size)
     problem("record count beyond the file's length");
+  else if (size - int64_t(h.first_record_offset) - int64_t(h.record_count) * h.record_length >=
+           int64_t(h.record_length))
+    problem("whole records beyond the record count");
   const uint32_t count = uint32_t(std::min<int64_t>(
       h.record_count, size > int64_t(h.first_record_offset)
                           ? (size - h.first_record_offset) / h.record_length

@@ -79,6 +79,7 @@ int record_error_from_open(OpenStatus status) {
     case OpenStatus::kMemoInvalid: return record_error::kMemoInvalid;
     case OpenStatus::kRollbackPending: return record_error::kRollback;
     case OpenStatus::kOpenRefused: return record_error::kAccessDenied;
+    case OpenStatus::kRecordsDamaged: return record_error::kKeysDamaged;  // the rebuild recounts
   }
   return record_error::kBadFile;
 }
@@ -279,6 +280,7 @@ int DataFile::read_key_header(size_t k) {
     c.pages.clear();
     c.header = kc.header;
     c.valid = true;
+    c.sound = false;
   }
   return 0;
 }
@@ -294,6 +296,7 @@ int DataFile::write_key_header(size_t k) {
     return record_error::kWriteFault;
   }
   c.header = kc.header;
+  c.sound = false;
   return 0;
 }
 
@@ -607,15 +610,45 @@ int DataFile::check_unique(const uint8_t* rec, uint32_t self) {
     std::vector<uint8_t> e(kc.header.entry_size);
     uint32_t from = 0;
     bool after = false;
-    for (int guard = 0; guard < 64; ++guard) {
+    // Equal entries are stepped over in record order; more of them than the
+    // header counts is a walk that does not end.
+    for (uint64_t seen = 0;; ++seen) {
+      if (seen > kc.header.entry_count) return record_error::kKeysDamaged;
       KeyUpdateStatus s = key_entry_seek(store, kc.header, key.data(), from, after, e.data());
       if (s == KeyUpdateStatus::not_found) break;
       if (s != KeyUpdateStatus::ok) return key_status_error(s);
       if (std::memcmp(e.data() + kKeyRecordSize, key.data(), key.size()) != 0) break;
       uint32_t n = key_entry_number(e.data());
+      if (after && n <= from) return record_error::kKeysDamaged;
       if (n != self) return record_error::kDuplicateKey;
       from = n;
       after = true;
+    }
+  }
+  return 0;
+}
+
+// Every key file change an update will make, worked out and checked on the
+// pages it touches without writing: a walk that meets damage refuses the
+// update (46) before anything of it is written. `was` entries are removed,
+// `now` entries inserted, for each touched key of record n.
+int DataFile::try_key_changes(const std::vector<bool>& touched, uint32_t n,
+                              const std::vector<std::vector<uint8_t>>* was,
+                              const std::vector<std::vector<uint8_t>>* now) {
+  for (size_t k = 0; k < touched.size(); ++k) {
+    if (!touched[k]) continue;
+    KeyFileControl& kc = *ctl_.key_files[k];
+    CachedKeyStore store(kc.handle, *caches_[k]);
+    std::vector<uint8_t> e(kc.header.entry_size);
+    put_u32(e.data(), n);
+    for (int pass = 0; pass < 2; ++pass) {
+      const auto* list = pass == 0 ? was : now;
+      if (!list || (*list)[k].empty()) continue;
+      std::memcpy(e.data() + kKeyRecordSize, (*list)[k].data(), (*list)[k].size());
+      KeyUpdateStatus s = pass == 0 ? key_entry_remove(store, kc.header, e.data(), true)
+                                    : key_entry_insert(store, kc.header, e.data(), true);
+      if (s == KeyUpdateStatus::not_found) return record_error::kKeysDamaged;
+      if (s != KeyUpdateStatus::ok) return key_status_error(s);
     }
   }
   return 0;
@@ -708,6 +741,9 @@ int DataFile::position_first(int key) {
     return fail(record_error::kBadKeyNumber);
   nav_key_ = key;
   nav_mode_ = 0;
+  walk_counted_ = true;
+  walk_started_ = false;
+  walk_seen_ = 0;
   return done();
 }
 
@@ -720,12 +756,14 @@ int DataFile::position_at_value(int key) {
   nav_mode_ = 1;
   nav_rec_ = 0;
   nav_rec_back_ = UINT32_MAX;
+  walk_counted_ = false;
   return done();
 }
 
 int DataFile::position_at(int key, const RecordPosition& saved) {
   if (int r = position_first(key)) return r;
   nav_mode_ = 1;
+  walk_counted_ = false;
   nav_rec_ = nav_rec_back_ = saved.record;
   if (key > 0) {
     nav_value_ = saved.key;
@@ -762,6 +800,14 @@ int DataFile::find(bool forward, uint32_t* rec, std::vector<uint8_t>* key) {
         return 0;
       }
     }
+    // A walk from an end that finds fewer live records than the header
+    // counts (which did not change meanwhile) has met damaged status bytes
+    // or counts.
+    const uint32_t live = h.deleted_count <= h.record_count ? h.record_count - h.deleted_count : 0;
+    if (walk_counted_ && walk_seen_ < live &&
+        (!walk_started_ || (walk_forward_ == forward && walk_records_ == h.record_count &&
+                            walk_deleted_ == h.deleted_count)))
+      return record_error::kKeysDamaged;
     return record_error::kNoRecord;
   }
   KeyFileControl& kc = *ctl_.key_files[nav_key_ - 1];
@@ -780,12 +826,54 @@ int DataFile::find(bool forward, uint32_t* rec, std::vector<uint8_t>* key) {
                 : key_entry_seek_back(store, kc.header, cur_value_.data(), current_, false,
                                       e.data());
   }
-  if (s == KeyUpdateStatus::not_found) return record_error::kNoRecord;
+  // The end of a key-order read: it counts only when the whole tree is
+  // sound, so that a damaged file never ends a list early without a word.
+  if (s == KeyUpdateStatus::not_found) {
+    if (int r = key_sound(size_t(nav_key_ - 1))) return r;
+    return record_error::kNoRecord;
+  }
   if (s != KeyUpdateStatus::ok) return key_status_error(s);
+  if (int r = step_checked(forward, e)) return r;
   *rec = key_entry_number(e.data());
   key->assign(e.begin() + kKeyRecordSize, e.end());
   if (*rec == 0 || *rec > h.record_count) return record_error::kKeysDamaged;
   return 0;
+}
+
+// A step must move in its direction: past the current entry (or not before
+// the target). Anything else is a damaged tree leading the walk back.
+int DataFile::step_checked(bool forward, const std::vector<uint8_t>& e) {
+  if (nav_mode_ == 0) return 0;
+  const size_t klen = e.size() - kKeyRecordSize;
+  std::vector<uint8_t> t(e.size(), 0);
+  const std::vector<uint8_t>& value = nav_mode_ == 1 ? nav_value_ : cur_value_;
+  if (value.size() != klen) return 0;
+  put_u32(t.data(), nav_mode_ == 1 ? (forward ? nav_rec_ : nav_rec_back_) : current_);
+  std::memcpy(t.data() + kKeyRecordSize, value.data(), klen);
+  int c = key_entry_compare(e.data(), t.data(), klen);
+  bool ok = nav_mode_ == 1 ? (forward ? c >= 0 : c <= 0) : (forward ? c > 0 : c < 0);
+  return ok ? 0 : record_error::kKeysDamaged;
+}
+
+// The whole tree of key k checked once under each header: 0 sound, 46
+// damaged, 30 unreadable.
+int DataFile::key_sound(size_t k) {
+  KeyCache& c = *caches_[k];
+  if (c.sound) return 0;
+  KeyFileControl& kc = *ctl_.key_files[k];
+  CachedKeyStore store(kc.handle, c);
+  KeyWalkStatus w = key_tree_verify(store, kc.header);
+  if (w == KeyWalkStatus::unreadable) return record_error::kReadFault;
+  if (w != KeyWalkStatus::ok) return record_error::kKeysDamaged;
+  c.sound = c.valid && c.header == kc.header;
+  return 0;
+}
+
+// The entry's key bytes are the key of the record it leads to.
+bool DataFile::key_matches(const uint8_t* rec, const std::vector<uint8_t>& key) const {
+  std::vector<uint8_t> mine(ctl_.keys[nav_key_ - 1].key_length);
+  if (mine.size() != key.size() || !encode_key(size_t(nav_key_ - 1), rec, mine.data())) return false;
+  return mine == key;
 }
 
 // One read under the shared update lock, retried while a wanted hold is
@@ -820,6 +908,8 @@ int DataFile::locked_read(Locate locate) {
         if (r == 0) r = locate(&rec, &key);
         if (r == 0) r = read_record(rec, buf.data());
         if (r == 0 && RecordStatus::deleted(buf[0])) r = record_error::kNotFound;
+        if (r == 0 && nav_key_ > 0 && !key.empty() && !key_matches(buf.data(), key))
+          r = record_error::kKeysDamaged;
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (read_key_header(size_t(v)) != 0) break;
         checked = ctl_.key_files[v]->header == before;
@@ -844,6 +934,8 @@ int DataFile::locked_read(Locate locate) {
       }
       if (r == 0) r = read_record(rec, buf.data());
       if (r == 0 && RecordStatus::deleted(buf[0])) r = record_error::kNotFound;
+      if (r == 0 && nav_key_ > 0 && !key.empty() && !key_matches(buf.data(), key))
+        r = record_error::kKeysDamaged;
       if (r == 0) r = memo_load(buf.data());
       if (r != 0 && took && held_ == rec) release();  // no hold on a record not read
     }
@@ -882,9 +974,21 @@ std::vector<bool> DataFile::all_keys() const {
 }
 
 int DataFile::read_step(bool forward) {
-  return locked_read([&](uint32_t* rec, std::vector<uint8_t>* key) {
+  int r = locked_read([&](uint32_t* rec, std::vector<uint8_t>* key) {
     return find(forward, rec, key);
   });
+  if (r == 0 && walk_counted_) {
+    if (!walk_started_) {
+      walk_started_ = true;
+      walk_forward_ = forward;
+      walk_records_ = ctl_.header.record_count;
+      walk_deleted_ = ctl_.header.deleted_count;
+    } else if (walk_forward_ != forward) {
+      walk_counted_ = false;  // a walk that turns back is not counted
+    }
+    ++walk_seen_;
+  }
+  return r;
 }
 
 int DataFile::next() { return read_step(true); }
@@ -905,6 +1009,7 @@ bool DataFile::at_end() { return !peek(true); }
 bool DataFile::at_beginning() { return !peek(false); }
 
 int DataFile::get(uint32_t record) {
+  walk_counted_ = false;
   return locked_read([&](uint32_t* rec, std::vector<uint8_t>* key) {
     if (record == 0 || record > ctl_.header.record_count) return record_error::kNotFound;
     *rec = record;
@@ -921,6 +1026,7 @@ int DataFile::get_by_key(int k) {
   if (!encode_key(size_t(k - 1), record_.data(), value.data())) return fail(record_error::kBadFile);
   int saved_key = nav_key_;
   nav_key_ = k;
+  walk_counted_ = false;
   int r = locked_read([&](uint32_t* rec, std::vector<uint8_t>* key) {
     KeyFileControl& kc = *ctl_.key_files[k - 1];
     CachedKeyStore store(kc.handle, *caches_[k - 1]);
@@ -970,10 +1076,13 @@ int DataFile::add() {
 
   // The place: the newest deleted record when the file reuses them.
   uint32_t n = 0, next_deleted = 0;
+  // What the slot's prefix was, put back when the add fails.
+  uint8_t was_prefix[kRecordPrefixSize] = {RecordStatus::kDeleted, 0, 0, 0, 0};
   if (h.has(DataFileFlags::kReclaim) && h.deleted_head != 0 && h.deleted_head <= h.record_count &&
       h.deleted_count > 0) {
     std::vector<uint8_t> old(h.record_length);
     if (read_record(h.deleted_head, old.data()) == 0 && RecordStatus::deleted(old[0])) {
+      std::memcpy(was_prefix, old.data(), kRecordPrefixSize);
       n = h.deleted_head;
       next_deleted = get_u32(old.data() + 1);
       if (next_deleted > h.record_count) next_deleted = 0;
@@ -993,12 +1102,26 @@ int DataFile::add() {
     if (!encode_key(k, record_.data(), keys[k].data())) return fail(record_error::kBadFile);
     touched[k] = key_in_file(k, keys[k].data());
   }
+  if (int r = try_key_changes(touched, n, nullptr, &keys)) return fail(r);
   if (int r = mark_keys(all_keys(), true)) return fail(r);
   uint32_t link = 0;
   if (ctl_.memo_handle != kNoFile)
     if (int r = memo_store(&link)) return fail(r);
+  // The record goes in marked deleted and its status byte turns live as the
+  // add's last write to it, after the key files and the header: an add that
+  // fails at any point leaves no live record behind (the slot is marked
+  // deleted again, as it was), so no rebuild can bring it to life.
+  const uint8_t status = record_[0];
+  const int64_t at = int64_t(h.first_record_offset) + int64_t(n - 1) * h.record_length;
+  auto undo = [&](int r) {
+    write_at(ctl_.handle, at, was_prefix, sizeof was_prefix);
+    return fail(r);
+  };
   put_u32(record_.data() + 1, link);
-  if (int r = write_record(n, record_.data())) return fail(r);
+  record_[0] = RecordStatus::kDeleted;
+  int wr = write_record(n, record_.data());
+  record_[0] = status;
+  if (wr != 0) return undo(wr);
   for (size_t k = 0; k < touched.size(); ++k) {
     if (!touched[k]) continue;
     KeyFileControl& kc = *ctl_.key_files[k];
@@ -1006,7 +1129,7 @@ int DataFile::add() {
     std::vector<uint8_t> e(kc.header.entry_size);
     put_u32(e.data(), n);
     std::memcpy(e.data() + kKeyRecordSize, keys[k].data(), keys[k].size());
-    if (int r = key_status_error(key_entry_insert(store, kc.header, e.data()))) return fail(r);
+    if (int r = key_status_error(key_entry_insert(store, kc.header, e.data()))) return undo(r);
   }
   if (reuse) {
     h.deleted_head = next_deleted;
@@ -1016,8 +1139,9 @@ int DataFile::add() {
   }
   if (h.first_live_record == 0 || n < h.first_live_record) h.first_live_record = n;
   if (n > h.last_live_record) h.last_live_record = n;
-  if (int r = write_data_header()) return fail(r);
-  if (int r = mark_keys(all_keys(), false)) return fail(r);
+  if (int r = write_data_header()) return undo(r);
+  if (write_at(ctl_.handle, at, &status, 1) != 0) return undo(record_error::kWriteFault);
+  if (int r = mark_keys(all_keys(), false)) return undo(r);
   current_ = n;
   if (nav_key_ > 0) cur_value_ = keys[nav_key_ - 1];
   nav_mode_ = 2;
@@ -1058,6 +1182,14 @@ int DataFile::put() {
     was_in[k] = key_in_file(k, was[k].data());
     now_in[k] = key_in_file(k, now[k].data());
     touched[k] = was_in[k] != now_in[k] || (now_in[k] && was[k] != now[k]);
+  }
+  {
+    std::vector<std::vector<uint8_t>> out(ctl_.keys.size()), in(ctl_.keys.size());
+    for (size_t k = 0; k < touched.size(); ++k) {
+      if (was_in[k]) out[k] = was[k];
+      if (now_in[k]) in[k] = now[k];
+    }
+    if (int r = try_key_changes(touched, n, &out, &in)) return fail(r);
   }
   if (int r = mark_keys(all_keys(), true)) return fail(r);
   uint32_t old_link = get_u32(old.data() + 1), link = old_link;
@@ -1118,6 +1250,7 @@ int DataFile::del() {
     if (!encode_key(k, old.data(), was[k].data())) return fail(record_error::kBadFile);
     touched[k] = key_in_file(k, was[k].data());
   }
+  if (int r = try_key_changes(touched, n, &was, nullptr)) return fail(r);
   if (int r = mark_keys(all_keys(), true)) return fail(r);
   uint32_t old_link = get_u32(old.data() + 1);
   old[0] = RecordStatus::kDeleted;
@@ -1187,7 +1320,11 @@ int DataFile::rebuild_locked() {
   uint64_t room = fs.size > int64_t(h.first_record_offset)
                       ? (uint64_t(fs.size) - h.first_record_offset) / h.record_length
                       : 0;
-  uint32_t count = uint32_t(std::min<uint64_t>(h.record_count, room));
+  // Every whole record in the file counts, whatever the header said: a
+  // count below them would drop records that lie in the file, one above
+  // them names records that are not there. A record cut short at the end
+  // (a write that failed) is not one.
+  uint32_t count = uint32_t(std::min<uint64_t>(room, UINT32_MAX));
   // Status bytes and links of every record.
   std::vector<uint8_t> status(count + 1, 0);
   std::vector<uint32_t> links(count + 1, 0);

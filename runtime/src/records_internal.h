@@ -60,6 +60,8 @@ class FileMap {
 struct KeyCache {
   KeyFileHeader header;
   bool valid = false;
+  bool sound = false;  // the whole tree was checked under this header
+
   FileMap map;
   std::unordered_map<uint32_t, std::array<uint8_t, kKeyPageSize>> pages;
 };

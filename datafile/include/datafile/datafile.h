@@ -54,6 +54,7 @@ enum class OpenStatus : uint8_t {
   kMemoInvalid = 16,         // memo header unreadable or signature not 0x334D
   kRollbackPending = 17,     // a .LOG file beside the data file
   kOpenRefused = 18,         // the data file exists but cannot be opened (never created over)
+  kRecordsDamaged = 19,      // the header's records disagree with the file's length or live bounds
 };
 
 // Bits of the header's flags word.

@@ -28,6 +28,7 @@ inline constexpr std::string_view kCreateMemo = "Press Ctrl-Enter to Create Memo
 inline constexpr std::string_view kInvalidMemo = "Invalid Memo file";
 inline constexpr std::string_view kLogFound = "Log file found - Rollback needed";
 inline constexpr std::string_view kInvalidFile = "Invalid Datafex File";
+inline constexpr std::string_view kRecordsDamaged = "Data file damaged - rebuild keys";  // status 19
 inline constexpr std::string_view kCompressed = "File is compressed";
 inline constexpr std::string_view kOwnerIdRequired = "Owner ID required for ";
 inline constexpr std::string_view kOwnerIdLabel = "Owner ID:";
@@ -66,14 +67,26 @@ bool datafile_name_valid(std::string_view path);
 // when it does not exist, 18 when it exists but cannot be opened); the layout
 // (1, 4, 11, 12, 13, 14); with MEMO the memo file (15, 16, 1); the key page
 // buffer (1); unless the file is compressed or opened as a conversion input,
-// the key files (3 cannot be opened; 5 header or root unreadable or failing
-// its checks, or the key file missing, so that the caller rebuilds it; 1).
+// unless compressed, the records (19, datafile_records_sound); unless the
+// file is compressed or opened as a conversion input, the key files (3
+// cannot be opened; 5 header or root unreadable or failing its checks, or the
+// key file missing, so that the caller rebuilds it; 1).
 // Status, also left in ctl.status; 0: open. Any failure closes every file
 // this open had opened and empties the lists (the header read stays, so that
 // a locked file can be unlocked); no descriptor is left open.
 OpenStatus datafile_open(DataFileControl& ctl, bool conversion_input = false);
-// Steps up to the key page buffer: the same without the key files.
+// Steps up to the key page buffer: the same without the records check and
+// the key files (what a rebuild opens, as it repairs both).
 OpenStatus datafile_open_without_keys(DataFileControl& ctl);
+// The header's records agree with the data file at `h` (not compressed): the
+// record count is exactly the whole records the file's length holds (a
+// shorter file lost records; a longer one holds records the count leaves
+// out), the deleted count is at most the record count, the live bounds lie
+// within the count in order, both 0 exactly when every record is deleted,
+// and name live records, and the head of the deleted chain is 0 or a deleted
+// record. A disagreement is damage that a rebuild repairs by recounting from
+// the status bytes. The file position is left at the first record.
+bool datafile_records_sound(FileHandle h, const DataFileHeader& header);
 // Closes the key files (unless `leave_keys` or the file is compressed), the
 // data file and the memo file, frees lists and buffers and clears the owner
 // ID. Status 0.

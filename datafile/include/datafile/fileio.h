@@ -162,7 +162,8 @@ enum class FileOp { kOpen, kRead, kWrite, kSeek, kClose, kFsync, kDup, kUnlink, 
 
 // Passes every call to another FileIo and breaks the ones it is told to: the
 // nth call (from 1) of an operation fails with an errno value, or a read or
-// write at that call transfers at most `keep` bytes. Calls are counted per
+// write at that call transfers at most `keep` bytes (a write then always
+// fewer than it asked, so a short write is a fault even of a single byte). Calls are counted per
 // operation from construction (or reset()).
 class FaultFileIo : public FileIo {
  public:

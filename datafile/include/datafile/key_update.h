@@ -11,10 +11,17 @@
 // the same records gives; only the page layout differs (a build is the
 // canonical layout).
 //
-// Every descent checks page numbers against the header's page count, entry
-// counts against entries per page and depth against the header's levels, so
-// a damaged file gives KeyUpdateStatus::damaged, never a loop or a read out of
-// bounds. The header itself is updated in memory only: the caller writes it
+// Every walk (descent, leaf steps, update) checks what it meets against the
+// header and the tree's own rules, and reports KeyUpdateStatus::damaged
+// instead of following a page that breaks them: a page number outside the
+// header's page count, the root named as a child, a page met twice in one
+// walk, more entries than entries per page, key bytes out of order in a page
+// (and, in a leaf, entries not strictly in entry order), a child that does not
+// name its parent, whose last key is not its upper entry's key or whose first
+// key lies below the previous upper entry's key, a leaf whose neighbour does
+// not link back or does not continue the order, and a depth other than the
+// header's levels. So a damaged file never loops, reads out of bounds or
+// silently skips entries on the pages a walk passes. The header itself is updated in memory only: the caller writes it
 // (after the pages) when the change is complete.
 #pragma once
 #include <cstddef>
@@ -42,11 +49,16 @@ struct KeyCursor {
 // Inserts one leaf entry (u32 record number + encoded key, entry size bytes)
 // at its place in entry order, splitting full pages (a full root moves its
 // entries into two new pages and stays page 1 one level higher). Pages are
-// written before it returns; `h` is updated, not written.
-KeyUpdateStatus key_entry_insert(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry);
+// written before it returns; `h` is updated, not written. With `dry_run` the
+// whole change is worked out on the pages it touches and checked, and
+// nothing is written and `h` is left alone: an update tries every key file
+// so before it writes anything.
+KeyUpdateStatus key_entry_insert(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry,
+                                 bool dry_run = false);
 // Removes the leaf entry equal to `entry` (record number and key). Emptied
 // pages leave the tree; a root left with one child takes that child's place.
-KeyUpdateStatus key_entry_remove(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry);
+KeyUpdateStatus key_entry_remove(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry,
+                                 bool dry_run = false);
 
 // The first entry not below (key, record) in entry order; with `after` set,
 // the first entry above it. The entry (entry size bytes) goes to `out`.

@@ -238,6 +238,12 @@ class DataFile {
   long data_read(int64_t offset, void* buf, size_t count);
   int read_key_header(size_t k);
   int write_key_header(size_t k);
+  int key_sound(size_t k);
+  int step_checked(bool forward, const std::vector<uint8_t>& entry);
+  bool key_matches(const uint8_t* rec, const std::vector<uint8_t>& key) const;
+  int try_key_changes(const std::vector<bool>& touched, uint32_t n,
+                      const std::vector<std::vector<uint8_t>>* was,
+                      const std::vector<std::vector<uint8_t>>* now);
   int rebuild_locked();
   int memo_load(const uint8_t* rec);
   int memo_free(uint32_t link);
@@ -259,6 +265,15 @@ class DataFile {
   uint32_t nav_rec_back_ = 0;
   std::vector<uint8_t> nav_value_;
   std::vector<uint8_t> cur_value_;  // key value of the current record in nav_key_
+  // A record-order walk from an end is counted: one that ends short of the
+  // live records the header counts (with the counts as when it began) is
+  // damage.
+  bool walk_counted_ = false;
+  bool walk_started_ = false;
+  bool walk_forward_ = true;
+  uint32_t walk_seen_ = 0;
+  uint32_t walk_records_ = 0;
+  uint32_t walk_deleted_ = 0;
   bool hold_next_ = false;
   double hold_limit_ = 0;
   uint32_t held_ = 0;
@@ -299,7 +314,8 @@ struct VerifyReport {
 };
 
 // Checks a data file that no station is writing: the header's record count
-// against the file's length, the deleted count and chain (every deleted
+// against the file's length (the records it counts all there, no whole
+// record beyond them; a record cut short at the end is no record), the deleted count and chain (every deleted
 // record once, nothing else), the live bounds, every memo chain and the
 // memo free chain (no block twice), and every key file against the records
 // (each live record's non-null key exactly once, in order, the header
