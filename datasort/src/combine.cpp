@@ -27,6 +27,7 @@ std::string_view sort_code_text(int code) {
     case 15: return "Memo file not found";
     case 16: return "Bad memo file";
     case 17: return "Log file found - Rollback needed";
+    case 19: return open_text::kRecordsDamaged;
     case 55: return sort_text::kInUse;
     case 56: return sort_text::kAccessDenied;
   }
@@ -182,6 +183,11 @@ int sort_input_open(CombineJob& job, SortInput& in, bool further) {
       return sort_code::kInputsDoNotMatch;
   }
   const DataFileHeader& h = in.ctl.header;
+  // A file whose header miscounts its records is not copied: the copy goes
+  // by the count and would drop records that lie in the file (or read
+  // records that are not there). The rebuild repairs it first.
+  if (!h.has(DataFileFlags::kCompressed) && !datafile_records_sound(in.handle, h))
+    return sort_code::kRecordsDamaged;
   if (h.has(DataFileFlags::kMemo)) {
     OpenStatus s = memo_open(in.ctl);
     if (s == OpenStatus::kMemoOpenFailed) return sort_code::kMemoNotFound;

@@ -414,16 +414,24 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
     for (SortInput& in : job.inputs) in.close();
     return result(kSortExitStageFailed, 0, sort_text::kCannotWriteKey);
   }
+  // Records that share a unique key are all kept (nothing is dropped), but
+  // the run does not end as a clean one: exit 5, the report named.
+  const bool duplicates = staged_files.count(".BLD") > 0;
+  const std::string name =
+      upper_str(file_resolve_name(report).substr(name_start(file_resolve_name(report))));
   if (has_report && file_is_regular(report) && prompt.can_ask()) {
-    std::string name = file_resolve_name(report).substr(name_start(file_resolve_name(report)));
     prompt.notice(sort_text::kDuplicateHeading,
-                  {std::string(sort_text::kCreated) + upper_str(name),
-                   std::string(sort_text::kPressAnyKey)});
+                  {std::string(sort_text::kCreated) + name, std::string(sort_text::kPressAnyKey)});
   }
   job.output_lock.release();
   for (SortInput& in : job.inputs) in.close();
   SortToolResult r;
   r.files = 1;
+  if (duplicates) {
+    r.exit_code = kSortExitStageFailed;
+    if (!prompt.can_ask())
+      r.text = std::string(sort_text::kDuplicateHeading) + " - " + std::string(sort_text::kCreated) + name;
+  }
   return r;
 }
 

@@ -374,14 +374,61 @@ TEST(SortTool, RemoveKeyFilesLeavesNoKeys) {
   EXPECT_EQ(img.ids(), (std::vector<int32_t>{2, 1}));
 }
 
+// Both records stay (nothing is dropped), but a run that found two records
+// with one unique key is no clean run: exit 5, the report named.
 TEST(SortTool, DuplicatesOfAUniqueKeyAreReported) {
   TempDir d;
   write_sample(d.file("U.DAT"), {Row{1, "a"}, Row{1, "b"}}, sample_layout(DataFileFlags::kSystemFile, false));
   Recorder p;
   p.ask = true;
-  ASSERT_EQ(run(d.file("U"), "", p).exit_code, 0);
+  ASSERT_EQ(run(d.file("U"), "", p).exit_code, 5);
   EXPECT_EQ(p.notices, (std::vector<std::string>{"Creates Duplicate Keys", "Created U.BLD",
                                                   "Press Any Key to Continue"}));
+  EXPECT_EQ(read_sample(d.file("U.DAT")).records.size(), 2u);
+  // Without a user the result says it.
+  Recorder nobody;
+  SortToolResult r = run(d.file("U"), "", nobody);
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.text, "Creates Duplicate Keys - Created U.BLD");
+  EXPECT_EQ(read_sample(d.file("U.DAT")).records.size(), 2u);
+}
+
+// A header whose records disagree with the file is not compacted: the copy
+// goes by the count and would drop records that lie in the file. The file
+// stays as it was until the rebuild recounts it.
+TEST(SortTool, AFileWhoseHeaderMiscountsItsRecordsIsRefused) {
+  struct Case {
+    const char* what;
+    uint32_t count;
+    uint32_t last_live;
+    int cut;  // bytes cut off the end
+  };
+  for (const Case& c : {Case{"count 2, last live 4", 2, 4, 0}, Case{"count 2", 2, 0, 0},
+                        Case{"the file cut short", 0, 0, 10}}) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    std::vector<Row> rows;
+    for (int i = 1; i <= 4; ++i) rows.push_back(Row{i, "N" + std::to_string(i)});
+    write_sample(d.file("A.DAT"), rows);
+    if (c.count) {
+      DataFileControl ctl;
+      ctl.handle = file_open(d.file("A.DAT"), kOpenReadWrite);
+      ASSERT_EQ(datafile_read_layout(ctl), OpenStatus::kOpened);
+      ctl.header.record_count = c.count;
+      if (c.last_live) ctl.header.last_live_record = c.last_live;
+      ASSERT_EQ(datafile_write_header(ctl), 0);
+      file_close(ctl.handle);
+    }
+    if (c.cut) std::filesystem::resize_file(d.file("A.DAT"), std::filesystem::file_size(d.file("A.DAT")) - c.cut);
+    auto before = file_bytes(d.file("A.DAT"));
+    Recorder p;
+    SortToolResult r = run(d.file("A"), "", p);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.text, "Data file damaged - rebuild keys");
+    EXPECT_EQ(file_bytes(d.file("A.DAT")), before);
+    EXPECT_EQ(run(d.file("A"), d.file("B"), p).exit_code, 3);
+    EXPECT_FALSE(std::filesystem::exists(d.file("B.DAT")));
+  }
 }
 
 TEST(SortTool, WildcardCompactsEachFileInPlace) {

@@ -40,6 +40,7 @@ inline constexpr int kWasLocked = 14;
 inline constexpr int kMemoNotFound = 15;
 inline constexpr int kBadMemo = 16;
 inline constexpr int kLogFound = 17;
+inline constexpr int kRecordsDamaged = 19;  // the header's records disagree with the file
 inline constexpr int kInUse = 55;  // another station has the file open
 inline constexpr int kAccessDenied = 56;  // the user may not write the file it replaces
 }  // namespace sort_code

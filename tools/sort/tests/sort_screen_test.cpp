@@ -44,9 +44,15 @@ void write_ids(const std::string& path, const std::vector<int32_t>& ids, uint32_
   std::vector<uint8_t> data;
   for (size_t i = 0; i < ids.size(); ++i) {
     uint8_t r[9] = {};
+    // The header as a sound file has it: the chain's head and the live bounds.
     if (deleted_mask & (1u << i)) {
       r[0] = RecordStatus::kDeleted;
+      if (c.header.deleted_head) put_u32(r + 1, c.header.deleted_head);
+      c.header.deleted_head = uint32_t(i + 1);
       ++c.header.deleted_count;
+    } else {
+      if (!c.header.first_live_record) c.header.first_live_record = uint32_t(i + 1);
+      c.header.last_live_record = uint32_t(i + 1);
     }
     put_u32(r + 5, uint32_t(ids[i]));
     data.insert(data.end(), r, r + 9);
