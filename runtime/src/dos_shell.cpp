@@ -372,7 +372,10 @@ DosResult DosShell::run_outside(std::string_view line, const Line&) {
     std::string rest(line), out_target, in_target;
     bool append = false;
     take_redirections(&rest, &out_target, &append, &in_target);
-    std::vector<std::string> words = split_command_words(rest);
+    // Words as DOS split them: blanks separate, quotes group, and a "\\" is
+    // a path's separator, never an escape.
+    std::vector<std::string> words;
+    for (auto& t : tokenize(rest, "", false)) words.push_back(std::move(t.text));
     std::optional<ProgramFile> prog;
     if (!words.empty()) prog = find_program(words[0], env_value("PATH"));
     if (!prog) {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <climits>
@@ -236,6 +238,25 @@ TEST_F(DosShellTest, ConsoleDeviceInCopy) {
   EXPECT_NE(console().find("note\n"), std::string::npos) << console();
 }
 
+TEST_F(DosShellTest, ATerminalGetsFileTextAsUnicodeWithoutItsControls) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios t {};
+  ::tcgetattr(slave, &t);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as written
+  ::tcsetattr(slave, TCSANOW, &t);
+  write_file(data("CP.TXT"), "Caf\x82 \x1b[2J\n");
+  shell_->options().console_out = slave;
+  EXPECT_EQ(run("type CP.TXT").exit_code, 0);
+  char buf[256];
+  ssize_t n = ::read(master, buf, sizeof buf);
+  ASSERT_GT(n, 0);
+  // The escape shows as its CP437 glyph and clears nothing.
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "Caf\u00e9 \u2190[2J\n");
+  ::close(slave);
+  ::close(master);
+}
+
 TEST_F(DosShellTest, DateAndTimeOnlyShow) {
   FixedClock clock(date_from_parts(3, 15, 2026), time_from_parts(13, 5, 9, 42));
   set_clock(&clock);
@@ -300,10 +321,10 @@ TEST_F(DosShellTest, ProgramSearchModeFindsProgramsAndSaysWhenItCannot) {
   write_file(at("data/planted"), "#!/bin/sh\nexit 9\n", 0755);
   shell_->options().outside = OutsideCommands::kProgramSearch;
   run("cd BKLDGR");
-  DosResult r = run("REPORT.SH first > OUT.TXT");
+  DosResult r = run("REPORT.SH ..\\LEDGER\\A.STM > OUT.TXT");
   EXPECT_EQ(r.status, DosStatus::kDone);
   EXPECT_EQ(r.exit_code, 4);
-  EXPECT_EQ(read_file(data("BKLDGR/OUT.TXT")), "ran first\n" + data("BKLDGR") + "\n");
+  EXPECT_EQ(read_file(data("BKLDGR/OUT.TXT")), "ran ..\\LEDGER\\A.STM\n" + data("BKLDGR") + "\n");
   r = run("nosuchprog arg");
   EXPECT_EQ(r.status, DosStatus::kNotFound);
   EXPECT_EQ(r.exit_code, 4) << "the last exit code stays";
