@@ -9,6 +9,7 @@
 #include "common/memory_files.h"
 #include "common/texts.h"
 #include "runtime/keys.h"
+#include "runtime/notice.h"
 #include "runtime/values.h"
 
 namespace zano::tots {
@@ -94,7 +95,11 @@ void FB_TBL() {
 
   auto recount = [st] {
     int64_t sum = 0;
-    if (sum_patient_balance(SERVICE.file(), st->patient, &sum) == 0) st->total = sum;
+    int rc = sum_patient_balance(SERVICE.file(), st->patient, &sum);
+    if (rc == 0)
+      st->total = sum;
+    else  // the total shown stays the last one read whole
+      notify_user(std::string("Balance not computed: ") + record_error_text(rc));
   };
 
   zano::ListSpec l;
@@ -158,11 +163,11 @@ void FB_TBL() {
     s.text(3, 33, " ENCOUNTER FORMS ");
     RecordView m = MASTER.rec();
     s.text(4, 18, picture_text("@N5", st->patient));
-    s.text(4, 28, pad(patient_display_name(m), 29));
+    s.text(4, 28, pad(patient_name(m), 29));
     s.text(4, 59, m.get_raw("MAS:ACCT_TYPE"));
     s.hline(22, 62, 11);
     s.text(23, 62, picture_text("@N(10.2)", money_text(st->total)));
-    s.text(25, 19, pad(std::to_string(available_memory()), 7));
+    s.text(25, 19, available_memory_text());
     PRIOR_BALANCE = st->total;
   };
   l.on_field = [st, recount, patient_field](zano::ListScreen& ls, int field, int) {
@@ -260,7 +265,7 @@ void SHO_ENCNTRS() {
     if (k == key::fn(5)) print_from(ls, field);
   };
   l.on_pass = [](zano::ListScreen& ls) {
-    ls.runtime().screen().text(25, 19, pad(std::to_string(available_memory()), 7));
+    ls.runtime().screen().text(25, 19, available_memory_text());
   };
   l.on_field = [&locate, number_field](zano::ListScreen& ls, int field, int k) {
     if (field != number_field || k == key::kEsc) return;

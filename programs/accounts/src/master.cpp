@@ -4,17 +4,11 @@
 #include <algorithm>
 
 #include "accounts/zanotots.h"
+#include "common/patient.h"
 #include "runtime/keys.h"
 #include "runtime/values.h"
 
 namespace zano::tots {
-
-std::string patient_name(RecordView mas, size_t width) {
-  std::string middle = mas.get_string("MAS:PT_MNAME");
-  std::string s = mas.get_string("MAS:PT_LNAME") + ", " + mas.get_string("MAS:PT_FNAME") + " " +
-                  middle.substr(0, 1);
-  return fit(s, width);
-}
 
 std::string phone_text(std::string_view digits) {
   return picture_text("@P(###)###-####P", clip(digits));
@@ -26,7 +20,7 @@ namespace {
 
 const char kIdPicture[] = "@N_5";
 
-int32_t last_number(ProgramFile& pf, KeyLabel key, IntegerLabel field) {
+int32_t last_number(ProgramDataFile& pf, KeyLabel key, IntegerLabel field) {
   DataFile& f = pf.file();
   f.clear(1);
   f.position_first(key_number(key));
@@ -43,12 +37,6 @@ bool has_encounters(int32_t id) {
   bool found = f.next() == 0 && SERVICE.rec().get_long("SER:ID_NO") == id;
   f.clear();
   return found;
-}
-
-std::string memory_text() { return right_justify(pad(std::to_string(available_memory()), 7)); }
-
-ListColumn column(int col, int width, std::function<std::string(const RecordView&)> f) {
-  return text_column(col, width, std::move(f));
 }
 
 ListSpec master_list(bool by_name) {
@@ -83,8 +71,8 @@ ListSpec master_list(bool by_name) {
                                    {5, 64, "Home Phone"},
                                    {25, 69, "F1 Help"}});
     l.locator = ListLocator{3, 10, "MAS:PT_LNAME"};
-    l.columns = {column(6, 29, name), column(37, 8, dob), column(48, 5, type), column(56, 5, id),
-                 column(64, 13, phone)};
+    l.columns = {text_column(6, 29, name), text_column(37, 8, dob), text_column(48, 5, type), text_column(56, 5, id),
+                 text_column(64, 13, phone)};
   } else {
     l.col = 5;
     l.width = 73;
@@ -96,23 +84,22 @@ ListSpec master_list(bool by_name) {
                                    {5, 55, "AcctType"},
                                    {5, 64, "Home Phone"},
                                    {25, 70, "F1 HELP"}});
-    l.columns = {column(5, 5, id), column(13, 29, name), column(45, 8, dob), column(56, 5, type),
-                 column(64, 13, phone)};
-    static int32_t find_id;
-    find_id = 0;
+    l.columns = {text_column(5, 5, id), text_column(13, 29, name), text_column(45, 8, dob), text_column(56, 5, type),
+                 text_column(64, 13, phone)};
+    auto find_id = std::make_shared<int32_t>(0);  // the number typed, the list's own
     FieldSpec f;
     f.kind = FieldKind::kEntry;
     f.row = 3;
     f.col = 18;
     f.picture = kIdPicture;
     f.required = true;
-    f.value = bind_long(find_id);
-    l.add_field(f);
+    f.value = bind_long(*find_id);
+    const FieldId find = l.add_field(f);
     // The number completed: the page from that patient or the next higher one.
-    l.on_field = [](ListScreen& ls, int, int k) {
-      if (k == key::kEsc) return;
+    l.on_field = [find_id, find](ListScreen& ls, int field, int k) {
+      if (field != find || k == key::kEsc) return;
       ls.file().clear();
-      ls.buffer().set_long("MAS:ID_NO", find_id);
+      ls.buffer().set_long("MAS:ID_NO", *find_id);
       ls.locate();
     };
   }
@@ -135,7 +122,7 @@ ListSpec master_list(bool by_name) {
     s.text(2, 37, "ZANOTOTS");
     s.text(2, 57, picture_text("@D4", today()));
     s.text(3, 57, picture_text("@T3", clock_time()));
-    s.text(25, 20, memory_text());
+    s.text(25, 20, available_memory_text());
   };
   return l;
 }
@@ -146,22 +133,6 @@ int32_t next_patient_number() {
   int32_t m = last_number(MASTER, "MAS:ID_KEY", "MAS:ID_NO");
   int32_t s = last_number(SERVICE, "SER:ID_KEY", "SER:ID_NO");
   return std::max(m, s) + 1;
-}
-
-int64_t patient_balance(int32_t id) {
-  DataFile& f = SERVICE.file();
-  f.clear();
-  RecordView r = SERVICE.rec();
-  r.set_long("SER:ID_NO", id);
-  r.set_long("SER:ENC_NO", 0);
-  f.position_at_value(key_number("SER:ID2_KEY"));
-  int64_t total = 0;
-  while (f.next() == 0 && r.get_long("SER:ID_NO") == id) {
-    total += r.get_money("SER:BAL_FWD") + r.get_money("SER:HLD_CHG") -
-             (r.get_money("SER:AMT_PAID") + r.get_money("SER:ROA") + r.get_money("SER:ADJ_OFF"));
-  }
-  f.clear();
-  return total;
 }
 
 void SHO_NAME() { ListScreen(runtime(), master_list(true)).run(); }
@@ -188,7 +159,7 @@ bool refuse_cleared(RecordForm& form, FieldId field, TextLabel label) {
   return refuse(form);
 }
 
-FormPick pick(ProgramFile& list_file, KeyLabel key, FieldLabel field, FieldLabel to, void (*list)()) {
+FormPick pick(ProgramDataFile& list_file, KeyLabel key, FieldLabel field, FieldLabel to, void (*list)()) {
   FormPick p;
   p.key = key::fn(5);
   p.file = &list_file.file();
@@ -379,11 +350,14 @@ void UPD_MASTER() {
 }
 
 void CUR_BAL() {
-  static int32_t id;
-  static int64_t total;
-  id = MASTER.rec().get_long("MAS:ID_NO");
-  total = 0;
-  const int32_t patient = id;
+  // The window's number and sum, owned by this call and shared by its hooks.
+  struct State {
+    int32_t id = 0;
+    int64_t total = 0;
+  };
+  auto st = std::make_shared<State>();
+  st->id = MASTER.rec().get_long("MAS:ID_NO");
+  const int32_t patient = st->id;
   ListSpec l;
   l.file = &SERVICE.file();
   l.decl = &SERVICE.decl();
@@ -396,30 +370,39 @@ void CUR_BAL() {
   l.col = 2;
   l.rows = 1;
   l.width = 1;
-  l.range = [](RecordView& r) { r.set_long("SER:ID_NO", id); };
-  l.in_range = [](const RecordView& r) { return r.get_long("SER:ID_NO") == id; };
+  l.range = [st](RecordView& r) { r.set_long("SER:ID_NO", st->id); };
+  l.in_range = [st](const RecordView& r) { return r.get_long("SER:ID_NO") == st->id; };
   FieldSpec f;
   f.kind = FieldKind::kEntry;
   f.row = 4;
   f.col = 7;
   f.picture = kIdPicture;
   f.required = true;
-  f.value = bind_long(id);
-  l.add_field(f);
-  l.on_field = [patient](ListScreen& ls, int field, int k) {
-    if (k == key::kEsc) return;
-    ls.screen().update(field);
-    if (id != patient) {
+  f.value = bind_long(st->id);
+  const FieldId number = l.add_field(f);
+  l.on_field = [st, patient, number](ListScreen& ls, int field, int k) {
+    if (field != number || k == key::kEsc) return;
+    ls.screen().update(number);
+    if (st->id != patient) {
       ls.runtime().beep();
-      id = patient;
-      ls.screen().show(field);
+      st->id = patient;
+      ls.screen().show(number);
     }
-    total = patient_balance(id);
-    LEDGER_BALANCE = total;
-    LEDGER_BALANCE_FOR = id;
+    int64_t sum = 0;
+    int rc = sum_patient_balance(SERVICE.file(), st->id, &sum);
+    SERVICE.file().clear();
+    if (rc != 0) {
+      // A sum not read whole is neither shown nor taken into the record.
+      ls.runtime().beep();
+      ls.runtime().message_box(std::string("Balance not computed: ") + record_error_text(rc));
+      return;
+    }
+    st->total = sum;
+    LEDGER_BALANCE = sum;
+    LEDGER_BALANCE_FOR = st->id;
   };
-  l.on_pass = [](ListScreen& ls) {
-    ls.runtime().screen().text(7, 5, picture_text("@N-10.2", bind_cents(total).get()));
+  l.on_pass = [st](ListScreen& ls) {
+    ls.runtime().screen().text(7, 5, picture_text("@N-10.2", money_text(st->total)));
   };
   ListScreen(runtime(), std::move(l)).run();
 }

@@ -15,8 +15,6 @@ std::function<void()> not_built() {
   return [] { runtime().beep(); };
 }
 
-std::string memory_text() { return right_justify(pad(std::to_string(available_memory()), 7)); }
-
 }  // namespace
 
 void START_UP() {
@@ -61,7 +59,7 @@ void MAIN_MENU() {
   m.ctrl_enter = true;
   m.on_pass = [&rt](MenuScreen&) {
     Screen& s = rt.screen();
-    s.text(1, 21, memory_text());
+    s.text(1, 21, available_memory_text());
     s.text(25, 3, fit(picture_text("@D4", today()), 21));
     s.text(25, 72, picture_text("@T3", clock_time()));
   };

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "accounts/zanotots.h"
+#include "common/patient.h"
 #include "runtime/keys.h"
 #include "runtime/values.h"
 
@@ -9,11 +10,7 @@ namespace zano::tots {
 
 namespace {
 
-ListColumn column(int col, int width, std::function<std::string(const RecordView&)> f) {
-  return text_column(col, width, std::move(f));
-}
-
-ListSpec list_on(ProgramFile& file, KeyLabel key) {
+ListSpec list_on(ProgramDataFile& file, KeyLabel key) {
   ListSpec l;
   l.file = &file.file();
   l.decl = &file.decl();
@@ -22,7 +19,7 @@ ListSpec list_on(ProgramFile& file, KeyLabel key) {
 }
 
 // A code-table list of one column in a small framed window.
-void code_list(ProgramFile& file, KeyLabel key, TextLabel field, int height, int width,
+void code_list(ProgramDataFile& file, KeyLabel key, TextLabel field, int height, int width,
                int rows, const char* title, const char* help) {
   ListSpec l = list_on(file, key);
   l.window = {0, 0, height, width, Frame::kSingle, {}, 15, 3};
@@ -36,12 +33,12 @@ void code_list(ProgramFile& file, KeyLabel key, TextLabel field, int height, int
   l.col = 3;
   l.rows = rows;
   l.width = width - 4;
-  l.columns = {column(3, width - 4, [field](const RecordView& r) { return r.get_raw(field); })};
+  l.columns = {text_column(3, width - 4, [field](const RecordView& r) { return r.get_raw(field); })};
   ListScreen(runtime(), std::move(l)).run();
 }
 
 // The inactive and special lists: read-only, with a locator.
-void display_list(ProgramFile& file, KeyLabel key, const char* title, const char* help,
+void display_list(ProgramDataFile& file, KeyLabel key, const char* title, const char* help,
                   bool special) {
   ListSpec l = list_on(file, key);
   l.window = {0, 0, 25, 54, Frame::kDouble, {}, 15, 5};
@@ -61,19 +58,19 @@ void display_list(ProgramFile& file, KeyLabel key, const char* title, const char
   if (special) {
     l.texts.insert(l.texts.end(), {{3, 3, "ID_No"}, {3, 10, "Name"}, {3, 39, "DOB"}});
     l.locator = ListLocator{1, 35, "SPE:PT_LNAME"};
-    l.columns = {column(3, 5, [](const RecordView& r) { return r.get_raw("SPE:ID_NO"); }),
-                 column(10, 27, [](const RecordView& r) {
+    l.columns = {text_column(3, 5, [](const RecordView& r) { return r.get_raw("SPE:ID_NO"); }),
+                 text_column(10, 27, [](const RecordView& r) {
                    return fit(r.get_string("SPE:PT_LNAME") + ", " + r.get_string("SPE:PT_FNAME"), 27);
                  }),
-                 column(39, 8, [](const RecordView& r) { return date_text(r.get_long("SPE:DOB")); })};
+                 text_column(39, 8, [](const RecordView& r) { return date_text(r.get_long("SPE:DOB")); })};
   } else {
     l.texts.insert(l.texts.end(), {{3, 3, "Name"}, {3, 32, "DOB"}, {3, 42, "Reason"}});
     l.locator = ListLocator{1, 35, "INA:PT_LNAME"};
-    l.columns = {column(3, 27, [](const RecordView& r) {
+    l.columns = {text_column(3, 27, [](const RecordView& r) {
                    return fit(r.get_string("INA:PT_LNAME") + ", " + r.get_string("INA:PT_FNAME"), 27);
                  }),
-                 column(32, 8, [](const RecordView& r) { return date_text(r.get_long("INA:DOB")); }),
-                 column(42, 5, [](const RecordView& r) { return r.get_raw("INA:REASON"); })};
+                 text_column(32, 8, [](const RecordView& r) { return date_text(r.get_long("INA:DOB")); }),
+                 text_column(42, 5, [](const RecordView& r) { return r.get_raw("INA:REASON"); })};
   }
   ListScreen(runtime(), std::move(l)).run();
 }
@@ -139,12 +136,12 @@ void ALPHA_TAB() {
   l.width = 59;
   l.locator = ListLocator{2, 31, "MAS:PT_LNAME"};
   l.columns = {
-      column(20, 29, [](const RecordView& m) { return patient_name(m, 29); }),
-      column(50, 8, [](const RecordView& m) { return date_text(m.get_long("MAS:DOB")); }),
-      column(59, 5, [](const RecordView& m) { return picture_text("@N_5", m.get_long("MAS:ID_NO")); }),
-      column(65, 5, [](const RecordView& m) { return m.get_raw("MAS:ACCT_TYPE"); }),
-      column(71, 5, [](const RecordView& m) { return m.get_raw("MAS:DOCTOR"); }),
-      column(77, 2, [](const RecordView& m) {
+      text_column(20, 29, [](const RecordView& m) { return patient_name(m, 29); }),
+      text_column(50, 8, [](const RecordView& m) { return date_text(m.get_long("MAS:DOB")); }),
+      text_column(59, 5, [](const RecordView& m) { return picture_text("@N_5", m.get_long("MAS:ID_NO")); }),
+      text_column(65, 5, [](const RecordView& m) { return m.get_raw("MAS:ACCT_TYPE"); }),
+      text_column(71, 5, [](const RecordView& m) { return m.get_raw("MAS:DOCTOR"); }),
+      text_column(77, 2, [](const RecordView& m) {
         std::string c = m.get_raw("MAS:COL_STATUS");
         return clip(c).empty() ? std::string("OK") : c;
       })};
@@ -201,7 +198,7 @@ void SHO_INUM() {
     Screen& s = rt.screen();
     s.text(4, 19, picture_text("@N5", id));
     s.text(4, 36, date_text(m.get_long("MAS:DOB")));
-    s.text(5, 4, patient_name(m, 40));
+    s.text(5, 4, fit(patient_name(m, 40), 40));
     s.text(7, 20, m.get_raw("MAS:INSUR_CO"));
     s.text(8, 20, m.get_raw("MAS:INSURED"));
     s.text(9, 20, m.get_raw("MAS:POLICY_NO"));

@@ -64,7 +64,7 @@ std::string physicians_statement(const RecordView& ser, const RecordView& mas,
   l.line(1).at(17, "ID No:").field(24, "@N5", std::to_string(ser.get_long("SER:ID_NO")));
   l.line(1).at(30, "PDC").field(34, "@N3B", std::to_string(mas.get_long("MAS:PROF_DISC")));
   l.line(2).at(2, "Today's Date:").field(16, "@D4", std::to_string(today));
-  l.line(5).at(2, patient_display_name(mas));
+  l.line(5).at(2, patient_name(mas));
   l.line(6).at(2, mas.get_string("MAS:STREET_ADD"));
   l.line(7).at(2, mas.get_string("MAS:CITY")).at(18, mas.get_string("MAS:STATE")).at(22, mas.get_string("MAS:ZIP"));
   for (int i = 0; i < 4; ++i) {

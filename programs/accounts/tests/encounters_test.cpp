@@ -222,7 +222,7 @@ TEST_F(EncounterList, PickKeysFillTheFormFromTheCodeTables) {
     TextLabel label;
     const char* text;
   };
-  auto add = [](ProgramFile& f, std::vector<Text> strings, DecimalLabel money = {}, int64_t cents = 0) {
+  auto add = [](ProgramDataFile& f, std::vector<Text> strings, DecimalLabel money = {}, int64_t cents = 0) {
     f.file().clear();
     for (auto& [label, text] : strings) f.rec().set_string(label, text);
     if (money) f.rec().set_money(money, cents);

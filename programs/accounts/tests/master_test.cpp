@@ -1,6 +1,7 @@
 // The patient lists, the patient form and the balance recalculation on the
 // test backend.
 #include "accounts_util.h"
+#include "common/patient.h"
 #include "datafile/dates.h"
 #include "runtime/paths.h"
 
@@ -141,7 +142,9 @@ TEST_F(MasterTest, CurBalSumsThePatientsEncountersIntoTheForm) {
   EXPECT_EQ(FORM_ACTION, 0);
   ASSERT_TRUE(read_patient(3));
   EXPECT_EQ(MASTER.rec().get_money("MAS:UNOFF_BAL"), 750);
-  EXPECT_EQ(patient_balance(3), 750);
+  int64_t sum = 0;
+  ASSERT_EQ(sum_patient_balance(SERVICE.file(), 3, &sum), 0);
+  EXPECT_EQ(sum, 750);
 }
 
 TEST_F(MasterTest, EscFromCurBalWithoutComputingKeepsTheBalance) {

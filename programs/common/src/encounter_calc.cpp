@@ -55,30 +55,6 @@ bool store_figures(RecordView& ser, const EncounterFigures& f) {
   return a && b;
 }
 
-int64_t row_balance(const RecordView& ser) {
-  return ser.get_money("SER:BAL_FWD") + ser.get_money("SER:HLD_CHG") -
-         (ser.get_money("SER:AMT_PAID") + ser.get_money("SER:ROA") + ser.get_money("SER:ADJ_OFF"));
-}
-
-int sum_patient_balance(DataFile& service, int32_t id, int64_t* cents) {
-  *cents = 0;
-  RecordView ser(kServiceFile, service.data(), service.data_length());
-  service.clear(-1);
-  ser.set_long("SER:ID_NO", id);
-  int rc = service.position_at_value(key_number("SER:ID2_KEY"));
-  if (rc != 0) return rc;
-  int64_t total = 0;
-  for (;;) {
-    rc = service.next();
-    if (rc == record_error::kNoRecord || rc == record_error::kNotFound) break;
-    if (rc != 0) return rc;
-    if (ser.get_long("SER:ID_NO") != id) break;
-    total += row_balance(ser);
-  }
-  *cents = total;
-  return 0;
-}
-
 BalanceResult store_patient_balance(DataFile& master, uint32_t master_record, int32_t id,
                                     DataFile& service, uint32_t service_record) {
   BalanceResult r;
@@ -88,17 +64,8 @@ BalanceResult store_patient_balance(DataFile& master, uint32_t master_record, in
     return r;
   }
   RecordView mas(kMasterFile, master.data(), master.data_length());
-  master.hold(0.1);
-  int rc = master.get(master_record);
-  if (rc == record_error::kHeld) {
-    int wait = master.wait();
-    master.set_wait(120);
-    master.hold(0);
-    rc = master.get(master_record);
-    master.set_wait(wait);
-  }
+  int rc = hold_and_read(master, master_record);
   if (rc != 0) {
-    master.release();
     r.outcome = BalanceStore::kReadFailed;
     r.error = rc;
     r.message = std::string("Balance not stored: ") + record_error_text(rc);
@@ -141,17 +108,6 @@ BalanceResult store_patient_balance(DataFile& master, uint32_t master_record, in
     return r;
   }
   return r;
-}
-
-std::string patient_display_name(const RecordView& mas, size_t width) {
-  std::string last = mas.get_string("MAS:PT_LNAME"), first = mas.get_string("MAS:PT_FNAME");
-  if (last.empty() && first.empty()) return {};  // no patient: the name shows blank
-  std::string name = last + ", " + first + " ";
-  std::string middle = mas.get_raw("MAS:PT_MNAME");
-  if (!middle.empty()) name += middle[0];
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  if (name.size() > width) name.resize(width);
-  return name;
 }
 
 }  // namespace zano

@@ -304,7 +304,7 @@ void EncounterForm::calculate(RecordForm& form) {
   }
   dob_ = m.get_long("MAS:DOB");
   discount_ = int(m.get_long("MAS:PROF_DISC"));
-  name_ = patient_display_name(m);
+  name_ = patient_name(m);
 
   bool posting = s.get_long("SER:POSTING_DATE") != 0 && s.get_long("SER:REPORT_DATE") == 0;
   posting_text_ = posting ? "POSTING ENCOUNTER FORM" : "";
@@ -332,7 +332,7 @@ void EncounterForm::calculate(RecordForm& form) {
 void EncounterForm::show_values(bool blank_prior) {
   Screen& screen = rt_.screen();
   auto put = [&](int row, int col, std::string_view picture, const std::string& value) {
-    screen.text(row, col, format_by_picture(value, picture));
+    screen.text(row, col, picture_text(picture, value));
   };
   RecordView s = ser();
   put(2, 10, "@N5", std::to_string(s.get_long("SER:ID_NO")));

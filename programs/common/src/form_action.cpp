@@ -77,6 +77,20 @@ Binding bind_field(DataFile& file, const FileDecl& decl, FieldLabel label) {
   }
 }
 
+int hold_and_read(DataFile& file, uint32_t record) {
+  file.hold(kFirstHoldSeconds);
+  int r = file.get(record);
+  if (r == record_error::kHeld) {
+    int wait = file.wait();
+    file.set_wait(kHeldWaitSeconds);
+    file.hold(0);
+    r = file.get(record);
+    file.set_wait(wait);
+  }
+  if (r != 0) file.release();  // no hold is left pending for a later read
+  return r;
+}
+
 bool pick_record(DataFile& file, const FileDecl& decl, KeyLabel key,
                  const std::function<void(RecordView&)>& seed, const std::function<void()>& list) {
   // Whatever an earlier pick left in the buffer must not steer the list:

@@ -47,23 +47,16 @@ std::string field_value(const RecordView& rec, FieldLabel label) {
   }
 }
 
-std::string format_by_picture(std::string_view value, std::string_view picture) {
-  if (!picture.empty() && picture.front() == '@') picture.remove_prefix(1);
-  CompiledPicture pic;
-  if (picture_compile(picture, pic) != 0) return std::string(value);
-  return picture_format(value, pic);
-}
-
 ListColumn field_column(int col, const FileDecl& decl, FieldLabel label,
                         std::string_view picture, int width) {
   std::string pic(picture);
   if (width <= 0) {
-    if (!pic.empty()) width = int(format_by_picture("0", pic).size());
+    if (!pic.empty()) width = int(picture_text(pic, "0").size());
     else width = label.belongs_to(decl) ? int(label.field().length) : 1;
   }
   return {col, width, [label, pic](const RecordView& r) {
             std::string v = field_value(r, label);
-            return pic.empty() ? v : format_by_picture(v, pic);
+            return pic.empty() ? v : picture_text(pic, v);
           }};
 }
 
@@ -562,19 +555,7 @@ int ListScreen::add_placeholder(int64_t& number, std::vector<uint8_t>& added) {
 
 void ListScreen::remove_placeholder(uint32_t record, const std::vector<uint8_t>& added, int64_t number) {
   DataFile& f = file();
-  f.hold(0.1);
-  int r = f.get(record);
-  if (r == record_error::kHeld) {
-    int wait = f.wait();
-    f.set_wait(120);
-    f.hold(0);
-    r = f.get(record);
-    f.set_wait(wait);
-  }
-  if (r != 0) {
-    f.release();
-    return;
-  }
+  if (hold_and_read(f, record) != 0) return;
   const ListNumbering& nb = *spec_.numbering;
   RecordView rec = buffer();
   bool still = nb.is_placeholder

@@ -232,21 +232,6 @@ void RecordForm::run_pick(const FormPick& p, int number) {
   if (p.then) scr_->select(p.then);
 }
 
-int RecordForm::reread(uint32_t record) {
-  DataFile& f = file();
-  f.hold(0.1);
-  int r = f.get(record);
-  if (r == record_error::kHeld) {
-    int wait = f.wait();
-    f.set_wait(120);
-    f.hold(0);
-    r = f.get(record);
-    f.set_wait(wait);
-  }
-  if (r != 0) f.release();  // no hold is left pending for a later read
-  return r;
-}
-
 void RecordForm::fail(int code) {
   std::string text = std::string("Error: ") + record_error_text(code) + " " + action_text();
   if (spec_.stop) spec_.stop(text);
@@ -261,7 +246,7 @@ bool RecordForm::write() {
   const bool existing = FORM_ACTION == form_action::kChange || FORM_ACTION == form_action::kDelete;
   if (existing || edit_added_) {
     if (existing) set_whole_record(opening_);
-    int r = reread(position_);
+    int r = hold_and_read(f, position_);
     if (r == record_error::kHeld) {
       // Still held elsewhere after the wait: nothing is written.
       set_whole_record(edited);

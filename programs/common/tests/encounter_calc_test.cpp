@@ -2,6 +2,10 @@
 // SERVICE.DAT and the master write with its refusals.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "datafile/fileio.h"
+
 #include "common/encounter_form.h"
 #include "encounter_util.h"
 #include "runtime/paths.h"
@@ -81,6 +85,35 @@ TEST_F(Balance, SumCoversOnlyThePatientsRecords) {
   EXPECT_EQ(sum, 10000 + 2250);
   ASSERT_EQ(sum_patient_balance(files_.service, 9, &sum), 0);
   EXPECT_EQ(sum, 0);
+}
+
+// A read that fails anywhere in the sum gives the error and no partial sum
+// (one that would be stored as the patient's balance).
+TEST_F(Balance, AReadFailingInTheSumGivesTheErrorAndNoPartialSum) {
+  files_.add_patient(7, "SMITH", 10);
+  for (int enc = 1; enc <= 6; ++enc) files_.add_encounter(enc, 7, 1000 * enc, 0, 0);
+  const int64_t whole = 1000 * (1 + 2 + 3 + 4 + 5 + 6);
+  int failed = 0, summed = 0;
+  for (int nth = 1; nth <= 60; ++nth) {
+    SCOPED_TRACE(nth);
+    FaultFileIo faults(posix_file_io());
+    faults.fail_at(FileOp::kRead, nth, EIO);
+    int64_t sum = -1;
+    int rc;
+    {
+      ScopedFileIo use(faults);
+      rc = sum_patient_balance(files_.service, 7, &sum);
+    }
+    if (rc != 0) {
+      ++failed;
+      EXPECT_EQ(sum, 0);
+    } else {
+      ++summed;
+      EXPECT_EQ(sum, whole);
+    }
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(summed, 0);
 }
 
 TEST_F(Balance, StoreWritesOnlyTheBalanceAndKeepsTheServiceRecordCurrent) {

@@ -6,6 +6,7 @@
 #include "datafile/datafile_open.h"
 #include "runtime/entry.h"
 #include "runtime/keys.h"
+#include "runtime/owner_prompt.h"
 #include "runtime/terminal_backend.h"
 
 namespace zano {
@@ -265,24 +266,7 @@ bool ScreenConvertPrompt::ask_ctrl_enter(std::string_view text) {
 }
 
 std::optional<std::string> ScreenConvertPrompt::ask_owner_id(std::string_view prompt, std::string_view label) {
-  std::string id;
-  ScreenSpec spec;
-  spec.window = WindowSpec{0, 0, 6, 60, Frame::kSingle, "", 15, 4};
-  spec.texts.push_back(ScreenText{2, 3, std::string(prompt).substr(0, 54)});
-  spec.texts.push_back(ScreenText{4, 3, std::string(label)});
-  spec.fields = {entry_field(4, 13, "@S40", bind_text(id))};
-  EntryScreen scr(rt_, spec);
-  scr.open();
-  scr.alert(key::kCtrlEsc);
-  scr.accept();
-  int k = scr.last_key();
-  scr.update();
-  scr.close();
-  rt_.refresh();
-  if (k == key::kEsc || k == key::kCtrlEsc) return std::nullopt;
-  id = trimmed(id);
-  if (id.empty()) return std::nullopt;
-  return id;
+  return ask_owner_id_window(rt_, prompt, label);
 }
 
 int convert_tool_screen(Runtime& rt) {

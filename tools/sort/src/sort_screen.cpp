@@ -6,6 +6,7 @@
 
 #include "runtime/entry.h"
 #include "runtime/keys.h"
+#include "runtime/owner_prompt.h"
 #include "runtime/terminal_backend.h"
 
 namespace zano {
@@ -56,27 +57,7 @@ void ScreenSortPrompt::show(std::string_view text) {
 
 std::optional<std::string> ScreenSortPrompt::ask_owner_id(std::string_view prompt,
                                                           std::string_view label) {
-  std::string id;
-  ScreenSpec spec;
-  spec.window = WindowSpec{0, 0, 6, 50, Frame::kSingle};
-  spec.texts.push_back(ScreenText{1, 2, std::string(prompt)});
-  spec.texts.push_back(ScreenText{3, 2, std::string(label)});
-  FieldSpec hidden;
-  hidden.kind = FieldKind::kHidden;
-  spec.fields = {hidden, entry(3, 12, "@S30", bind_text(id))};
-  EntryScreen scr(rt_, spec);
-  scr.open();
-  scr.alert(key::kCtrlEsc);
-  scr.select(2);
-  scr.accept();
-  int k = scr.last_key();
-  scr.update();
-  scr.close();
-  rt_.refresh();
-  if (k == key::kEsc || k == key::kCtrlEsc) return std::nullopt;
-  id = trimmed(id);
-  if (id.empty()) return std::nullopt;
-  return id;
+  return ask_owner_id_window(rt_, prompt, label);
 }
 
 bool ScreenSortPrompt::ask_continue(const std::vector<std::string>& lines) {

@@ -10,7 +10,7 @@
 namespace zano::tots {
 
 // The program's data files, by the names the frame declares them under.
-extern ProgramFile CODEFILE, MASTER, SERVICE, CLMTYPE, DXCODE, CITY, ZIPCODE, DOCTOR, INACTIVE,
+extern ProgramDataFile CODEFILE, MASTER, SERVICE, CLMTYPE, DXCODE, CITY, ZIPCODE, DOCTOR, INACTIVE,
     SPECIAL;
 
 // Balances left by the encounter list (PRIOR_BALANCE) and by CUR_BAL or the
@@ -42,8 +42,6 @@ void UPD_MASTER();
 void CUR_BAL();
 // One more than the highest patient number in MASTER.DAT and SERVICE.DAT.
 int32_t next_patient_number();
-// The balance of one patient's encounter records, in cents.
-int64_t patient_balance(int32_t id);
 
 // Pick and display lists.
 void DOC_LIST();
@@ -59,8 +57,7 @@ void SPECIAL_LST();
 void VS_LST();
 void SHO_INUM();
 
-// The row texts shared by the patient lists.
-std::string patient_name(RecordView mas, size_t width);  // "LAST, FIRST M"
+// The row texts shared by the patient lists (the name: common/patient.h).
 std::string phone_text(std::string_view digits);         // (###)###-####
 std::string date_text(int32_t standard_date);            // mm/dd/yy
 

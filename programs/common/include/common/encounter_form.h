@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/patient.h"
 #include "common/record.h"
 #include "common/service_lines.h"
 #include "runtime/records.h"
@@ -68,13 +69,6 @@ EncounterInputs encounter_inputs(const RecordView& ser);
 // Stores SER:ENTR_PREVBAL := stored prior and SER:HLD_CHG := fee; false when
 // a value does not fit its field (the field is then left).
 bool store_figures(RecordView& ser, const EncounterFigures& f);
-
-// A SERVICE record's balance: BAL_FWD + HLD_CHG - (AMT_PAID + ROA + ADJ_OFF).
-int64_t row_balance(const RecordView& ser);
-
-// The patient's balance over SERVICE.DAT, read by SER:ID2_KEY: 0, or the read
-// error. The file's record buffer and position are left where the reads end.
-int sum_patient_balance(DataFile& service, int32_t id, int64_t* cents);
 
 // ---- The master write ----------------------------------------------------------
 enum class BalanceStore {
@@ -132,9 +126,5 @@ struct EncounterFormContext {
 // the new record is SERVICE.DAT's current record on return; the master buffer
 // holds the patient's record.
 void ENCNTR_FRM(Runtime& rt, EncounterFormContext& ctx);
-
-// The patient's name as the forms and lists show it: last name, ", ", first
-// name, one blank, the middle initial (trailing blanks dropped), cut to width.
-std::string patient_display_name(const RecordView& mas, size_t width = 29);
 
 }  // namespace zano

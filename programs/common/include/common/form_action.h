@@ -59,6 +59,14 @@ bool pick_record(DataFile& file, const FileDecl& decl, KeyLabel key,
 bool pick_record(DataFile& file, const FileDecl& decl, KeyLabel key, FieldLabel field,
                  std::string_view value, const std::function<void()>& list);
 
+// The hold before a change: holds record `record` for 0.1 s and reads it;
+// when another station holds it, waits once more with the wait of 120 s.
+// 0 with the record held and in the buffer, or the read's error with no
+// hold left pending.
+inline constexpr double kFirstHoldSeconds = 0.1;
+inline constexpr int kHeldWaitSeconds = 120;
+[[nodiscard]] int hold_and_read(DataFile& file, uint32_t record);
+
 // Saves FORM_ACTION and puts it back when it goes out of scope.
 class SavedFormAction {
  public:

@@ -119,6 +119,18 @@ class Program {
 Program& program();
 bool has_program();
 
+// One data file of the current program by its base name, for the procedures
+// that read and write the program's record buffers: a program holds one per
+// file (MASTER, SERVICE, ...) and reaches the buffer, the file and the
+// declaration through it.
+struct ProgramDataFile {
+  std::string_view name;  // "MASTER"
+  DeclaredFile& declared() const { return program().file(name); }
+  DataFile& file() const { return declared().file(); }
+  const FileDecl& decl() const { return declared().decl(); }
+  RecordView rec() const { return declared().record(); }
+};
+
 // The procedures by their names, on the current program.
 void G_OPENFILES();
 void G_OPENFILES2(DeclaredFile& f);

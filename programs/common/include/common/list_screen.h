@@ -30,6 +30,7 @@
 
 #include "common/form_action.h"
 #include "common/page_table.h"
+#include "common/texts.h"
 #include "runtime/entry.h"
 #include "runtime/records.h"
 #include "runtime/runtime.h"
@@ -51,10 +52,9 @@ struct ListColumn {
 ListColumn field_column(int col, const FileDecl& decl, FieldLabel label,
                         std::string_view picture = {}, int width = 0);
 ListColumn text_column(int col, int width, std::function<std::string(const RecordView&)> text);
-// The value text of a field (as bind_field gives it) and a value formatted
-// by a picture.
+// The value text of a field (as bind_field gives it); picture_text
+// (common/texts.h) formats it.
 std::string field_value(const RecordView& rec, FieldLabel label);
-std::string format_by_picture(std::string_view value, std::string_view picture);
 
 // The locator: up to 15 typed characters shown at (row, col) and put into
 // `field` (the first field of the list's key) to position the list.

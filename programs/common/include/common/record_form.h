@@ -163,7 +163,6 @@ class RecordForm {
   void run_key(int key, int number);
   void run_pick(const FormPick& p, int number);
   bool write();  // true: done, the form returns
-  int reread(uint32_t record);
   void fail(int code);
   std::vector<uint8_t> whole_record();
   void set_whole_record(const std::vector<uint8_t>& bytes);
