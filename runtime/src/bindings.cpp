@@ -65,22 +65,32 @@ bool text_to_scaled(std::string_view v, int places, int64_t& out) {
   return true;
 }
 
+// A scaled count as decimal text with its places ("-999.99").
+std::string scaled_text(int64_t n, int places) {
+  std::string digits = std::to_string(n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n));
+  if (places > 0) {
+    if (digits.size() <= size_t(places)) digits.insert(0, size_t(places) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - size_t(places), ".");
+  }
+  return (n < 0 ? "-" : "") + digits;
+}
+
 template <class T>
 Binding bind_integer(T& v) {
+  constexpr int64_t lo = int64_t(std::numeric_limits<T>::min()), hi = int64_t(std::numeric_limits<T>::max());
   return {[&v] { return std::to_string(v); },
           [&v](std::string_view text) {
             int64_t n = 0;
-            if (!text_to_scaled(text, 0, n)) n = 0;
-            if (n > int64_t(std::numeric_limits<T>::max())) n = std::numeric_limits<T>::max();
-            if (n < int64_t(std::numeric_limits<T>::min())) n = std::numeric_limits<T>::min();
-            v = T(n);
-          }};
+            if (!text_to_scaled(text, 0, n)) return;
+            if (n >= lo && n <= hi) v = T(n);  // a value past the range keeps the old one
+          },
+          [](std::string_view text) { return range_refusal(text, 0, lo, hi); }};
 }
 
 }  // namespace
 
 Binding bind_text(std::string& s) {
-  return {[&s] { return s; }, [&s](std::string_view t) { s = std::string(t); }};
+  return {[&s] { return s; }, [&s](std::string_view t) { s = std::string(t); }, {}};
 }
 
 Binding bind_text(char* area, size_t length) {
@@ -89,7 +99,8 @@ Binding bind_text(char* area, size_t length) {
             size_t n = std::min(t.size(), length);
             std::memcpy(area, t.data(), n);
             std::memset(area + n, ' ', length - n);
-          }};
+          },
+          {}};
 }
 
 Binding bind_long(int32_t& v) { return bind_integer(v); }
@@ -107,7 +118,25 @@ Binding bind_cents(int64_t& cents) {
           [&cents](std::string_view t) {
             int64_t n = 0;
             if (text_to_scaled(t, 2, n)) cents = n;  // a value past the range keeps the old one
+          },
+          [](std::string_view t) {
+            int64_t n = 0;
+            return text_to_scaled(t, 2, n) ? std::string() : std::string("Amount too large: refused");
           }};
+}
+
+std::string range_refusal(std::string_view value, int places, int64_t lowest, int64_t highest) {
+  const char* what = places > 0 ? "Amount" : "Number";
+  int64_t n = 0;
+  if (!text_to_scaled(value, places, n)) {
+    // Past 18 digits: beyond whichever end its sign points to.
+    size_t p = value.find_first_not_of(' ');
+    n = p != std::string_view::npos && value[p] == '-' ? std::numeric_limits<int64_t>::min()
+                                                       : std::numeric_limits<int64_t>::max();
+  }
+  if (n > highest) return std::string(what) + " beyond " + scaled_text(highest, places) + " refused";
+  if (n < lowest) return std::string(what) + " below " + scaled_text(lowest, places) + " refused";
+  return {};
 }
 
 }  // namespace zano

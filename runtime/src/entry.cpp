@@ -117,7 +117,8 @@ void EntryScreen::draw_field(FieldState& f, bool editing) {
     case FieldKind::kMenu:
       for (size_t i = 0; i < sp.items.size(); ++i) {
         const MenuItem& it = sp.items[i];
-        bool lit = int(i) + 1 == f.highlight && editing;
+        // While edited the moving highlight; else the chosen item.
+        bool lit = int(i) + 1 == (editing ? f.highlight : f.choice);
         s.text(it.row, it.col, it.text, lit ? sel : normal);
       }
       break;
@@ -180,6 +181,10 @@ void EntryScreen::update_state(FieldState& f) {
   switch (sp.kind) {
     case FieldKind::kEntry:
       if (f.text == f.shown) return;  // untouched: the variable keeps its value
+      // Typing that would be refused (a date that does not exist, an amount
+      // the variable cannot hold) is never stored: it stays on the screen
+      // until the field completes and is refused there.
+      if (!refusal(f).empty()) return;
       sp.value.set(f.pic.read(f.text));
       show_state(f);
       break;
@@ -360,10 +365,34 @@ void EntryScreen::accept() {
   }
 }
 
+std::string EntryScreen::refusal(const FieldState& f) const {
+  if (f.text == f.shown) return {};  // untouched: kept as it is
+  std::string why = f.pic.refusal(f.text);
+  if (why.empty() && f.spec.value.check && f.pic.kind() != FieldPicture::kString)
+    why = f.spec.value.check(f.pic.read(f.text));
+  return why;
+}
+
+bool EntryScreen::refuse_typing(FieldState& f) {
+  std::string why = refusal(f);
+  if (why.empty()) return false;
+  if (spec_.refused) {
+    rt_.beep();
+    spec_.refused(why);
+  } else {
+    rt_.message_box(why);  // beeps itself
+  }
+  return true;
+}
+
 bool EntryScreen::pass_field(FieldState& f) {
   switch (f.spec.kind) {
     case FieldKind::kEntry:
     case FieldKind::kTextBox: {
+      if (f.spec.kind == FieldKind::kEntry && refuse_typing(f)) {
+        edit_all_ = false;
+        return false;
+      }
       std::string value = f.spec.kind == FieldKind::kEntry ? f.pic.read(f.text) : f.text;
       bool blank = f.spec.kind == FieldKind::kEntry ? f.pic.empty_value(value) : clip(f.text).empty();
       if (f.spec.required && blank) {
@@ -375,7 +404,8 @@ bool EntryScreen::pass_field(FieldState& f) {
       break;
     }
     case FieldKind::kMenu:
-      if (f.choice == 0) f.choice = f.highlight;
+      f.choice = f.highlight;  // the item highlighted when the pass started
+      draw_field(f, false);
       update_state(f);
       break;
     default:
@@ -423,6 +453,9 @@ bool EntryScreen::edit_menu(FieldState& f) {
     int k = rt_.wait_key();
     if (handle_common(f, k)) {
       if (alerted_) {
+        // Like typing left in an entry field: the highlighted item stands
+        // (Ctrl-Enter's pass and update take it).
+        f.choice = f.highlight;
         draw_field(f, false);
         return true;
       }
@@ -451,6 +484,7 @@ bool EntryScreen::edit_menu(FieldState& f) {
         complete(f.number, k);
         return true;
       case key::kEsc:
+        f.highlight = f.choice > 0 ? f.choice : 1;  // left without choosing
         draw_field(f, false);
         back(f.number, k);
         return false;
@@ -488,10 +522,21 @@ bool EntryScreen::edit_entry(FieldState& f) {
       if (digit_cell(i)) return i;
     return -1;
   };
+  // After the last character: one past the last cell when the field is full,
+  // so that Backspace takes the last character back.
+  auto end_of_text = [&] {
+    size_t last = f.text.find_last_not_of(' ');
+    return last == std::string::npos ? 0 : int(last) + 1;
+  };
   f.fresh = true;
-  f.cursor = pattern ? std::max(next_cell(0, 1), 0) : 0;
+  if (pattern)
+    f.cursor = std::max(next_cell(0, 1), 0);
+  else
+    f.cursor = is_numeric_kind(f.pic.kind()) ? end_of_text() : 0;  // a number is edited at its end
   for (;;) {
     draw_field(f, true);
+    // Patterns always overwrite; other fields show insert or overtype.
+    s.set_cursor_shape(!pattern && insert_mode_ ? CursorShape::kUnderline : CursorShape::kBlock);
     s.place_cursor(f.spec.row, f.spec.col + f.cursor);
     int k = rt_.wait_key();
     if (handle_common(f, k)) {
@@ -501,6 +546,8 @@ bool EntryScreen::edit_entry(FieldState& f) {
       }
       continue;
     }
+    const std::string before = f.text;
+    const int cursor_before = f.cursor;
     switch (k) {
       case key::kEsc:
       case key::kUp:
@@ -513,6 +560,10 @@ bool EntryScreen::edit_entry(FieldState& f) {
       case key::kTab:
       case key::kDown:
       case key::kCtrlEnter: {
+        if (refuse_typing(f)) {
+          f.fresh = true;  // typed anew, or edited in place
+          continue;
+        }
         if (f.spec.required && f.pic.empty_value(f.pic.read(f.text))) {
           rt_.beep();
           continue;  // a number can still be typed anew
@@ -543,12 +594,7 @@ bool EntryScreen::edit_entry(FieldState& f) {
         f.cursor = pattern ? std::max(next_cell(0, 1), 0) : 0;
         break;
       case key::kEnd:
-        if (pattern) {
-          f.cursor = std::max(next_cell(w - 1, -1), 0);
-        } else {
-          size_t last = f.text.find_last_not_of(' ');
-          f.cursor = last == std::string::npos ? 0 : std::min(int(last) + 1, w - 1);
-        }
+        f.cursor = pattern ? std::max(next_cell(w - 1, -1), 0) : end_of_text();
         break;
       case key::kIns:
         insert_mode_ = !insert_mode_;
@@ -569,7 +615,7 @@ bool EntryScreen::edit_entry(FieldState& f) {
       case key::kDel:
         if (pattern) {
           f.text[size_t(f.cursor)] = ' ';
-        } else {
+        } else if (f.cursor < w) {
           f.text.erase(size_t(f.cursor), 1);
           f.text += ' ';
         }
@@ -589,24 +635,26 @@ bool EntryScreen::edit_entry(FieldState& f) {
           if (c >= 0) f.cursor = c;
           break;
         }
-        if (f.fresh && is_numeric_kind(f.pic.kind())) {
-          f.text.assign(size_t(w), ' ');  // a number is typed anew
+        if (f.fresh) {
+          f.text.assign(size_t(w), ' ');  // the first character typed replaces the text
           f.cursor = 0;
         }
+        if (f.cursor >= w || (insert_mode_ && f.text.back() != ' ')) {
+          rt_.beep();  // full: nothing would fit
+          break;
+        }
         if (insert_mode_) {
-          if (f.text.back() != ' ') {
-            rt_.beep();  // full: nothing would fit
-            break;
-          }
           f.text.insert(size_t(f.cursor), 1, char(k));
           f.text.pop_back();
         } else {
           f.text[size_t(f.cursor)] = char(k);
         }
-        if (f.cursor < w - 1) ++f.cursor;
+        ++f.cursor;
         break;
     }
-    f.fresh = false;
+    // A key that moved or changed nothing (Backspace at the start, Ins)
+    // leaves the field as entered: the next character still replaces.
+    if (f.text != before || f.cursor != cursor_before) f.fresh = false;
   }
 }
 
@@ -618,6 +666,7 @@ bool EntryScreen::edit_text_box(FieldState& f) {
   auto set_row = [&](int r, const std::string& t) { f.text.replace(size_t(r * w), size_t(w), pad(t, size_t(w))); };
   for (;;) {
     draw_field(f, true);
+    s.set_cursor_shape(insert_mode_ ? CursorShape::kUnderline : CursorShape::kBlock);
     s.place_cursor(f.spec.row + line, f.spec.col + col);
     int k = rt_.wait_key();
     if (handle_common(f, k)) {

@@ -23,7 +23,12 @@ class FieldPicture {
   Kind kind() const { return kind_; }
   std::string format(std::string_view value) const;
   // The value text of a display text (a string picture's value is the text).
+  // Typed into a D1 field, 6 or 8 digits without separators read as
+  // mmddyy or mmddyyyy.
   std::string read(std::string_view text) const;
+  // Why typed text cannot be taken ("Not a valid date"; a negative number
+  // in a picture without a sign); empty when it can.
+  std::string refusal(std::string_view text) const;
   // Pattern pictures: whether cell i (0-based) takes a digit.
   bool digit_cell(int i) const;
   // A value that a required field refuses: blank text, or zero.

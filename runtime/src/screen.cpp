@@ -8,7 +8,7 @@ namespace zano {
 
 Screen::Screen() {
   cells_.fill(Cell{});
-  windows_.push_back(Window{1, 1, kScreenRows, kScreenCols, kDefaultAttr, kDefaultAttr, {}, 1, 1, true});
+  windows_.push_back(Window{1, 1, kScreenRows, kScreenCols, kDefaultAttr, kDefaultAttr, {}, 1, 1, true, CursorShape::kUnderline});
 }
 
 void Screen::open_window(const WindowSpec& spec) {
@@ -20,7 +20,7 @@ void Screen::open_window(const WindowSpec& spec) {
   r = std::clamp(r, 1, kScreenRows - h + 1);
   c = std::clamp(c, 1, kScreenCols - w + 1);
   uint8_t base = make_attr(spec.fg < 0 ? 7 : spec.fg, spec.bg < 0 ? 0 : spec.bg);
-  Window win{r, c, h, w, base, base, {}, cursor_row_, cursor_col_, cursor_visible_};
+  Window win{r, c, h, w, base, base, {}, cursor_row_, cursor_col_, cursor_visible_, cursor_shape_};
   win.saved.reserve(size_t(h * w));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) win.saved.push_back(at(r + y, c + x));
@@ -38,6 +38,7 @@ bool Screen::close_window() {
   cursor_row_ = win.cursor_row;
   cursor_col_ = win.cursor_col;
   cursor_visible_ = win.cursor_visible;
+  cursor_shape_ = win.cursor_shape;
   windows_.pop_back();
   ++generation_;
   return true;
@@ -177,6 +178,12 @@ void Screen::hide_cursor() {
   ++generation_;
 }
 
+void Screen::set_cursor_shape(CursorShape shape) {
+  if (shape == cursor_shape_) return;
+  cursor_shape_ = shape;
+  ++generation_;
+}
+
 void Screen::show_cursor() {
   cursor_visible_ = true;
   ++generation_;
@@ -215,7 +222,8 @@ std::string Screen::dump() const {
     out += "|\n";
   }
   out += "cursor " + std::to_string(cursor_row_) + "," + std::to_string(cursor_col_) +
-         (cursor_visible_ ? " shown" : " hidden") + "\n";
+         (cursor_visible_ ? " shown" : " hidden") +
+         (cursor_shape_ == CursorShape::kBlock ? " block" : "") + "\n";
   return out;
 }
 

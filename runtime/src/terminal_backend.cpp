@@ -132,6 +132,7 @@ TerminalBackend::~TerminalBackend() {
   if (!ok_) return;
   if (!suspended_) {
     disable_keys();
+    reset_cursor_style();
     endwin();
   }
   if (saved_->have_original) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->original);
@@ -238,6 +239,19 @@ void TerminalBackend::present(const Screen& screen) {
     move(screen.cursor_row() - 1, screen.cursor_col() - 1);
   }
   refresh();
+  // The cursor's shape (DECSCUSR: 4 steady underline, 2 steady block), sent
+  // only when it changes; terminals without it ignore the sequence.
+  int style = screen.cursor_shape() == CursorShape::kBlock ? 2 : 4;
+  if (screen.cursor_visible() && style != cursor_style_) {
+    cursor_style_ = style;
+    write_all(style == 2 ? "\x1b[2 q" : "\x1b[4 q");
+  }
+}
+
+void TerminalBackend::reset_cursor_style() {
+  if (cursor_style_ == 0) return;
+  write_all("\x1b[0 q");  // the terminal's own cursor again
+  cursor_style_ = 0;
 }
 
 int64_t TerminalBackend::now_ms() {
@@ -334,6 +348,7 @@ int TerminalBackend::read_key(int timeout_ms) {
 void TerminalBackend::suspend() {
   if (!ok_ || suspended_) return;
   disable_keys();
+  reset_cursor_style();
   def_prog_mode();
   endwin();
   suspended_ = true;

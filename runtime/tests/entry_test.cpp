@@ -163,9 +163,9 @@ TEST_F(EntryTest, AlertedKeysEndTheAcceptOnTheCurrentField) {
   EXPECT_EQ(scr.field(), 2);
   EXPECT_EQ(scr.last_key(), key::fn(5));
   EXPECT_EQ(v, "abc");                    // not taken yet
-  EXPECT_EQ(scr.field_text(2), "xyabc");  // the typing stays on the screen
+  EXPECT_EQ(scr.field_text(2), "xy   ");  // the typing (which replaced "abc") stays on the screen
   scr.update(2);
-  EXPECT_EQ(v, "xyabc");
+  EXPECT_EQ(v, "xy   ");
   backend.type("{Ctrl-Esc}");
   scr.accept();
   EXPECT_EQ(scr.field(), 2);
@@ -366,8 +366,248 @@ TEST_F(EntryTest, ShowDisplaysKeepsTyping) {
   message = "CHANGED BY ANOTHER STATION";
   scr.show_displays();
   EXPECT_EQ(rt.screen().text_at(1, 1, 26), message);
-  EXPECT_EQ(scr.field_text(1), "neold");  // insert mode: the "w" found the field full
+  EXPECT_EQ(scr.field_text(1), "new  ");  // the first character typed replaced "old"
   EXPECT_EQ(typed, "old");
+}
+
+FieldSpec where_menu(std::string& where) {
+  FieldSpec m;
+  m.kind = FieldKind::kMenu;
+  m.row = 3;
+  m.col = 36;
+  m.items = {{"OFF", 3, 36}, {"HOS", 3, 40}};
+  m.menu_binds_text = true;
+  m.value = bind_text(where);
+  return m;
+}
+
+// Runs an accept that is expected to wait for more keys, so that a test can
+// look at the screen while the field is being edited.
+void accept_until_waiting(EntryScreen& scr) {
+  try {
+    scr.accept();
+    ADD_FAILURE() << "the accept did not wait";
+  } catch (const ScriptExhausted&) {
+  }
+}
+
+TEST_F(EntryTest, CtrlEnterAndThePassTakeTheHighlightedMenuItem) {
+  std::string where = "OFF", claim = "PVT";
+  ScreenSpec spec;
+  spec.fields = {hidden(), where_menu(where), entry(3, 58, "@S5", bind_text(claim)), pause(5, 2, "")};
+  EntryScreen scr(rt, spec);
+  scr.alert(key::kCtrlEnter);
+  scr.open();
+  scr.select(2);
+  // Right to HOS, then Ctrl-Enter the way the shapes handle it.
+  backend.type("{Right}{Ctrl-Enter}");
+  scr.accept();
+  ASSERT_TRUE(scr.alerted());
+  scr.update();
+  scr.select();
+  scr.select_all();
+  scr.accept();
+  EXPECT_EQ(scr.field(), 2);
+  EXPECT_EQ(scr.last_key(), key::kEditAll);
+  EXPECT_EQ(where, "HOS");
+  // Moved and left with Esc, the menu keeps its choice, and a pass takes it.
+  scr.select(2);
+  backend.type("{Left}{Esc}");
+  scr.accept();
+  EXPECT_EQ(scr.field(), 1);
+  scr.select(2);
+  scr.select_all();
+  scr.accept();
+  EXPECT_EQ(where, "HOS");
+}
+
+TEST_F(EntryTest, MenuShowsItsChoiceInTheHighlightWhileTheCursorIsElsewhere) {
+  std::string where = "HOS", claim;
+  ScreenSpec spec;
+  spec.fields = {hidden(), where_menu(where), entry(3, 58, "@S5", bind_text(claim)), pause(5, 2, "")};
+  EntryScreen scr(rt, spec);
+  scr.open();
+  const uint8_t lit = reverse_attr(kDefaultAttr);
+  EXPECT_EQ(rt.screen().attr_at(3, 40), lit);
+  EXPECT_EQ(rt.screen().attr_at(3, 36), kDefaultAttr);
+  // While edited, the highlight moves and the choice is not lit.
+  scr.select(2);
+  backend.type("{Left}");
+  accept_until_waiting(scr);
+  EXPECT_EQ(rt.screen().attr_at(3, 36), lit);
+  EXPECT_EQ(rt.screen().attr_at(3, 40), kDefaultAttr);
+  scr.select(2);
+  backend.type("{Left}{Enter}");  // OFF chosen; on the claim type, OFF stays lit
+  scr.accept();
+  accept_until_waiting(scr);
+  EXPECT_EQ(where, "OFF");
+  EXPECT_EQ(rt.screen().attr_at(3, 36), lit);
+  EXPECT_EQ(rt.screen().attr_at(3, 40), kDefaultAttr);
+}
+
+TEST_F(EntryTest, ARefusedNumberIsEditedAsShown) {
+  struct Case {
+    const char* keys;  // after 101 was refused and the field selected again
+    int32_t want;
+  };
+  const Case cases[] = {
+      {"{Backspace}{Backspace}{Backspace}10{Enter}", 10},
+      {"10{Enter}", 10},                   // typed anew
+      {"{Backspace}{Enter}", 10},          // the last digit taken back
+      {"{Home}{Del}{Enter}", 1},           // the first one
+      {"{Left}{Backspace}{Enter}", 11},    // the middle one
+      {"{Left}{Left}{Del}5{Enter}", 151},  // in place, insert mode
+  };
+  for (const Case& c : cases) {
+    int32_t disc = 0;
+    ScreenSpec spec;
+    spec.fields = {entry(22, 18, "@N3B", bind_long(disc)), pause(24, 2, "")};
+    EntryScreen scr(rt, spec);
+    scr.open();
+    backend.type("101{Enter}");
+    scr.accept();
+    ASSERT_EQ(disc, 101);
+    scr.select(1);  // the program refuses it
+    backend.type(c.keys);
+    scr.accept();
+    EXPECT_EQ(scr.field(), 1) << c.keys;
+    EXPECT_EQ(disc, c.want) << c.keys;
+  }
+}
+
+TEST_F(EntryTest, TypingReplacesAFilledTextFieldAndMovingFirstEditsInPlace) {
+  struct Case {
+    const char* keys;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"X{Enter}", "X         "},
+      {"{End}X{Enter}", "GREENX    "},
+      {"{Right}X{Enter}", "GXREEN    "},
+      {"{Del}X{Enter}", "XREEN     "},
+      {"{Backspace}X{Enter}", "X         "},  // nothing before the cursor: still replaces
+      {"{Ins}X{Enter}", "X         "},        // Ins alone changes no text
+      {"{Ins}{End}{Left}X{Enter}", "GREEX     "},
+  };
+  for (const Case& c : cases) {
+    std::string name = "GREEN";
+    ScreenSpec spec;
+    spec.fields = {entry(5, 13, "@S10", bind_text(name)), pause(24, 2, "")};
+    EntryScreen scr(rt, spec);
+    scr.open();
+    backend.type(c.keys);
+    scr.accept();
+    EXPECT_EQ(name, c.want) << c.keys;
+  }
+}
+
+TEST_F(EntryTest, CursorShapeShowsInsertOrOvertype) {
+  std::string a = "A", b = "B";
+  int32_t date = 0;
+  ScreenSpec spec;
+  spec.fields = {entry(2, 2, "@S5", bind_text(a)), entry(3, 2, "@S5", bind_text(b)),
+                 entry(4, 2, "@P##/##/##P", bind_long(date)), pause(5, 2, "")};
+  EntryScreen scr(rt, spec);
+  scr.open();
+  accept_until_waiting(scr);
+  EXPECT_EQ(rt.screen().cursor_shape(), CursorShape::kUnderline);  // insert, the start
+  backend.type("{Ins}");
+  accept_until_waiting(scr);
+  EXPECT_EQ(rt.screen().cursor_shape(), CursorShape::kBlock);
+  backend.type("{Enter}");  // overtype holds for the whole screen
+  scr.accept();
+  accept_until_waiting(scr);
+  EXPECT_EQ(rt.screen().cursor_shape(), CursorShape::kBlock);
+  backend.type("{Ins}{Enter}");  // a pattern always overwrites its cells
+  scr.accept();
+  accept_until_waiting(scr);
+  EXPECT_EQ(rt.screen().cursor_shape(), CursorShape::kBlock);
+}
+
+TEST_F(EntryTest, D1DateTakesSixOrEightDigitsWithoutSeparators) {
+  struct Case {
+    const char* typed;
+    StandardDate want;
+  };
+  const Case cases[] = {
+      {"031522", date_from_parts(3, 15, 2022)},
+      {"03152022", date_from_parts(3, 15, 2022)},
+      {"123137", date_from_parts(12, 31, 1937)},  // two-digit years: 1937-2036 in 2026
+      {"010136", date_from_parts(1, 1, 2036)},
+      {"3/15/22", date_from_parts(3, 15, 2022)},
+  };
+  for (const Case& c : cases) {
+    int32_t dob = 0;
+    ScreenSpec spec;
+    spec.fields = {entry(7, 26, "@D1", bind_long(dob), true), pause(24, 2, "")};
+    EntryScreen scr(rt, spec);
+    scr.open();
+    backend.type(std::string(c.typed) + "{Enter}");
+    scr.accept();
+    EXPECT_EQ(dob, c.want) << c.typed;
+    EXPECT_EQ(backend.bells(), 0) << c.typed;
+  }
+}
+
+TEST_F(EntryTest, RefusedValuesSayWhyAndKeepTheStoredValue) {
+  struct Case {
+    const char* picture;
+    const char* typed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"@D1", "2/30/26", "Not a valid date"},
+      {"@D1", "023026", "Not a valid date"},
+      {"@D1", "13/01/26", "Not a valid date"},
+      {"@N-10.2", "1E18", "Amount too large: refused"},
+      {"@N6.2B", "-5", "Amount below 0.00 refused"},  // the picture has no sign
+      {"@N-4", "300", "Number beyond 255 refused"},   // what the byte holds
+      {"@N-4", "-1", "Number below 0 refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> said;
+    int32_t date = date_from_parts(1, 2, 2026);
+    int64_t cents = 1234;
+    uint8_t count = 7;
+    const bool is_date = c.picture[1] == 'D', is_money = std::string(c.picture).find('.') != std::string::npos;
+    Binding b = is_date ? bind_long(date) : is_money ? bind_cents(cents) : bind_byte(count);
+    ScreenSpec spec;
+    spec.fields = {entry(2, 2, c.picture, b), pause(24, 2, "")};
+    spec.refused = [&](std::string_view why) { said.emplace_back(why); };
+    EntryScreen scr(rt, spec);
+    scr.open();
+    int bells = backend.bells();
+    backend.type(std::string(c.typed) + "{Enter}");
+    accept_until_waiting(scr);  // refused: still on the field
+    EXPECT_EQ(backend.bells(), bells + 1);
+    EXPECT_EQ(said, std::vector<std::string>{c.why});
+    scr.update();  // taken back from the screen meanwhile: nothing stored
+    EXPECT_EQ(date, date_from_parts(1, 2, 2026));
+    EXPECT_EQ(cents, 1234);
+    EXPECT_EQ(count, 7);
+    // The edit-all pass refuses it the same way.
+    scr.select(1);
+    scr.select_all();
+    accept_until_waiting(scr);
+    EXPECT_EQ(said.size(), 2u);
+    EXPECT_FALSE(scr.in_edit_all());
+  }
+}
+
+TEST_F(EntryTest, ARefusedValueIsTypedAgain) {
+  int32_t date = date_from_parts(1, 2, 2026);
+  ScreenSpec spec;
+  spec.fields = {entry(2, 2, "@D1", bind_long(date)), pause(24, 2, "")};
+  EntryScreen scr(rt, spec);
+  scr.open();
+  // Without a place of its own, the reason shows in the run time's box
+  // until a key.
+  backend.type("2/30/26{Enter}x2/28/26{Enter}");
+  scr.accept();
+  EXPECT_EQ(scr.field(), 1);
+  EXPECT_EQ(date, date_from_parts(2, 28, 2026));
+  EXPECT_EQ(backend.bells(), 1);
 }
 
 }  // namespace

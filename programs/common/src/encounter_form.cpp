@@ -215,6 +215,7 @@ FormSpec EncounterForm::build() {
         refused_field_ = {};
       }
     };
+    ch.field.value.check = nullptr;  // refused here, also when taken by a jump key
     ch.rule = [this, line](RecordForm&) {
       if (refused_field_ != chg_[line]) return true;
       refused_field_ = {};

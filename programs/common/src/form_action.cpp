@@ -1,5 +1,7 @@
 #include "common/form_action.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +36,17 @@ Binding bind_field(DataFile& file, const FileDecl& decl, FieldLabel label) {
   const FieldDecl* f = &label.field();
   DataFile* fp = &file;
   const FileDecl* dp = &decl;
+  // What the field holds, for the entry engine to refuse typing beyond it.
+  int64_t highest = INT32_MAX, lowest = INT32_MIN;
+  if (f->type == FieldType::SHORT) highest = INT16_MAX, lowest = INT16_MIN;
+  if (f->type == FieldType::BYTE) highest = 255, lowest = 0;
+  if (f->type == FieldType::DECIMAL) {
+    highest = 0;
+    for (int i = 0; i < std::min(f->digits + f->decimals, 18); ++i) highest = highest * 10 + 9;
+    lowest = -highest;
+  }
+  const int places = f->type == FieldType::DECIMAL ? f->decimals : 0;
+  auto check = [=](std::string_view t) { return range_refusal(t, places, lowest, highest); };
   switch (f->type) {
     case FieldType::LONG:
     case FieldType::SHORT:
@@ -43,7 +56,8 @@ Binding bind_field(DataFile& file, const FileDecl& decl, FieldLabel label) {
               [=](std::string_view t) {
                 long long v = whole_of(t);
                 if (v >= INT32_MIN && v <= INT32_MAX) buffer_view(*fp, *dp).set_long(n, int32_t(v));
-              }};
+              },
+              check};
     }
     case FieldType::DECIMAL: {
       DecimalLabel d = DecimalLabel::of(label).value();
@@ -56,7 +70,8 @@ Binding bind_field(DataFile& file, const FileDecl& decl, FieldLabel label) {
                   c.set(t);
                   int64_t whole = (*cents >= 0 ? *cents + 50 : *cents - 50) / 100;
                   buffer_view(*fp, *dp).set_scaled(d, whole, 0);
-                }};
+                },
+                check};
       auto cents = std::make_shared<int64_t>(0);
       Binding c = bind_cents(*cents);
       return {[=] {
@@ -67,12 +82,14 @@ Binding bind_field(DataFile& file, const FileDecl& decl, FieldLabel label) {
                 *cents = buffer_view(*fp, *dp).get_money(d);
                 c.set(t);
                 buffer_view(*fp, *dp).set_money(d, *cents);
-              }};
+              },
+              check};
     }
     default: {
       TextLabel t = TextLabel::of(label).value();
       return {[=] { return buffer_view(*fp, *dp).get_raw(t); },
-              [=](std::string_view v) { buffer_view(*fp, *dp).set_string(t, v); }};
+              [=](std::string_view v) { buffer_view(*fp, *dp).set_string(t, v); },
+              {}};
     }
   }
 }

@@ -55,6 +55,12 @@ RecordForm::RecordForm(Runtime& rt, FormSpec spec) : rt_(rt), spec_(std::move(sp
   del.row = spec_.last_row;
   del.col = spec_.last_col;
   delete_ = s.add(del);
+  // Why a value was refused shows on the message line until the field is left.
+  s.refused = [this](std::string_view why) {
+    if (spec_.message_row <= 0) return rt_.message_box(why);
+    set_form_message(why);
+    show_message();
+  };
   scr_ = std::make_unique<EntryScreen>(rt_, std::move(s));
 }
 

@@ -202,6 +202,28 @@ TEST_F(RecordFormTest, CtrlEnterTakesEveryFieldAndStopsAtARequiredBlank) {
   EXPECT_EQ(buffer_view(f, kTestFile).get_money(kAmt), 725);
 }
 
+TEST_F(RecordFormTest, AmountBeyondTheFieldIsRefusedOnTheMessageLine) {
+  Station a(dir);
+  a.file.clear();
+  FORM_ACTION = form_action::kAdd;
+  std::string message;
+  a.backend.type("GAMMA{Down}{Down}100000{Enter}");  // the field holds 99999.99
+  a.backend.scenes.push_back([&] {
+    message = a.row(2, 26, 30);
+    EXPECT_EQ(a.backend.bells(), 1);
+    a.backend.type("12.5{CtrlEnter}");
+  });
+  run_form(a);
+  EXPECT_EQ(message, centre("Amount beyond 99999.99 refused", 30));
+  EXPECT_EQ(FORM_ACTION, 0);
+  DataFile f;
+  ASSERT_EQ(f.open(data_path(dir)), 0);
+  f.clear();
+  buffer_view(f, kTestFile).set_string(kName, "GAMMA");
+  ASSERT_EQ(f.get_by_key(2), 0);
+  EXPECT_EQ(buffer_view(f, kTestFile).get_money(kAmt), 1250);
+}
+
 TEST_F(RecordFormTest, OtherWriteErrorsGoToTheStopService) {
   Station a(dir);
   // A key file left marked by an interrupted update refuses every update.

@@ -41,6 +41,9 @@ namespace zano {
 struct Binding {
   std::function<std::string()> get;
   std::function<void(std::string_view)> set;
+  // Why the variable cannot take a value text (beyond its range); empty when
+  // it can. None: every value is taken.
+  std::function<std::string(std::string_view)> check;
   explicit operator bool() const { return bool(get) && bool(set); }
 };
 // A std::string holding the value text as it stands.
@@ -55,6 +58,12 @@ Binding bind_int(int& v);
 // Money in exact cents: value text "12.34"; a typed value is rounded half away
 // from zero to cents.
 Binding bind_cents(int64_t& cents);
+
+// Why a number value text lies outside lowest..highest (both counted in units
+// of the last of `places` decimals): "Amount beyond 999.99 refused", "Number
+// below 0 refused" ("Amount" with decimals, "Number" without); empty inside.
+// The value is rounded half away from zero to the places first.
+std::string range_refusal(std::string_view value, int places, int64_t lowest, int64_t highest);
 
 enum class FieldKind {
   kHidden,    // completes at once when reached
@@ -121,6 +130,9 @@ struct ScreenSpec {
     fields.push_back(std::move(f));
     return {counts ? numbered + 1 : 0};
   }
+  // Shows why a typed value was refused (after the beep); none: the run
+  // time's message box.
+  std::function<void(std::string_view why)> refused;
 };
 
 class EntryScreen {
@@ -206,6 +218,10 @@ class EntryScreen {
   bool edit_simple(FieldState& f);  // pause, point bar
   bool edit_text_box(FieldState& f);
   bool pass_field(FieldState& f);   // the edit-all pass over one field
+  // Why an entry field's typing cannot be taken (empty: it can); beeping
+  // and saying so.
+  std::string refusal(const FieldState& f) const;
+  bool refuse_typing(FieldState& f);
   void help_for(const FieldState& f);
 
   Runtime& rt_;

@@ -38,6 +38,10 @@ struct Cell {
 
 enum class Frame { kNone, kSingle, kDouble };
 
+// How the cursor looks: the entry engine shows insert mode as the underline
+// and overtype as the block, the way the PC's editors did.
+enum class CursorShape { kUnderline, kBlock };
+
 // Where and how a window opens. Row or column 0 centres it on that axis.
 // Colours of -1 take the default (light grey on black); the window is blanked
 // in its colour unless `blank` is false.
@@ -59,8 +63,8 @@ class Screen {
 
   Screen();
 
-  // Windows. Opening saves the covered area and the cursor; closing restores
-  // them. Windows nest: close_window closes the most recent one. The whole
+  // Windows. Opening saves the covered area and the cursor (place, shape,
+  // whether shown); closing restores them. Windows nest: close_window closes the most recent one. The whole
   // screen is the base window and cannot be closed.
   void open_window(const WindowSpec& spec);
   bool close_window();
@@ -97,6 +101,8 @@ class Screen {
   bool cursor_visible() const { return cursor_visible_; }
   int cursor_row() const { return cursor_row_; }  // absolute
   int cursor_col() const { return cursor_col_; }
+  void set_cursor_shape(CursorShape shape);
+  CursorShape cursor_shape() const { return cursor_shape_; }
 
   // Reading, absolute positions; outside the screen reads a blank cell.
   Cell cell(int row, int col) const;
@@ -120,6 +126,7 @@ class Screen {
     std::vector<Cell> saved;
     int cursor_row, cursor_col;
     bool cursor_visible;
+    CursorShape cursor_shape;
   };
   const Window& top() const { return windows_.back(); }
   uint8_t resolve(int attr) const { return attr < 0 ? top().colour : uint8_t(attr); }
@@ -131,6 +138,7 @@ class Screen {
   std::vector<Window> windows_;
   int cursor_row_ = 1, cursor_col_ = 1;
   bool cursor_visible_ = true;
+  CursorShape cursor_shape_ = CursorShape::kUnderline;
   uint64_t generation_ = 0;
 };
 

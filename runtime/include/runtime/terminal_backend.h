@@ -56,6 +56,7 @@ class TerminalBackend : public Backend {
   void enable_keys();
   void disable_keys();
   void apply_raw_mode();
+  void reset_cursor_style();
 
   TerminalOptions options_;
   KeyDecoder decoder_;
@@ -68,6 +69,7 @@ class TerminalBackend : public Backend {
   Screen::Image shadow_{};
   std::array<short, 128> pairs_{};
   short next_pair_ = 1;
+  int cursor_style_ = 0;  // the DECSCUSR style sent last; 0 none
   const Screen* last_ = nullptr;
   struct Saved;
   std::unique_ptr<Saved> saved_;
