@@ -161,6 +161,21 @@ TEST(AccountsHangUp, SigtermEndsTheProgramThroughItsExitPath) {
   EXPECT_EQ(live_records(master), patients);
 }
 
+TEST_F(AccountsTest, MasterFormTypingReplacesDatesTakeDigitsAndRefusalsSayWhy) {
+  // Start Program, Master File, Find Record by Name, Enter on ANDERSON.
+  ASSERT_TRUE(session.type("{Enter}{Enter}{Enter}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_NE(session.row(5).find("Middle: ROSE"), std::string::npos) << session.dump();
+  // Dr, Last, First; ANN replaces ROSE; ID, Male, Female; a date that does
+  // not exist is refused with the reason, then 031522 taken as 3/15/22.
+  ASSERT_TRUE(session.type("{Enter}{Enter}{Enter}ANN{Enter}{Enter}{Enter}{Enter}023026{Enter}"))
+      << session.error() << "\n" << session.dump();
+  EXPECT_NE(session.row(5).find("Middle: ANN "), std::string::npos) << session.dump();
+  EXPECT_NE(session.row(2).find("Not a valid date"), std::string::npos) << session.dump();
+  ASSERT_TRUE(session.type("031522{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_NE(session.row(7).find("DOB:  3/15/22"), std::string::npos) << session.dump();
+  EXPECT_NE(session.row(2).find("Record will be Changed"), std::string::npos) << session.dump();
+}
+
 #endif
 
 }  // namespace
