@@ -800,11 +800,11 @@ int DataFile::find(bool forward, uint32_t* rec, std::vector<uint8_t>* key) {
         return 0;
       }
     }
-    // A walk from an end that finds fewer live records than the header
+    // A walk from an end that finds other than the live records the header
     // counts (which did not change meanwhile) has met damaged status bytes
     // or counts.
     const uint32_t live = h.deleted_count <= h.record_count ? h.record_count - h.deleted_count : 0;
-    if (walk_counted_ && walk_seen_ < live &&
+    if (walk_counted_ && walk_seen_ != live &&
         (!walk_started_ || (walk_forward_ == forward && walk_records_ == h.record_count &&
                             walk_deleted_ == h.deleted_count)))
       return record_error::kKeysDamaged;
@@ -907,7 +907,8 @@ int DataFile::locked_read(Locate locate) {
         r = reload_header();
         if (r == 0) r = locate(&rec, &key);
         if (r == 0) r = read_record(rec, buf.data());
-        if (r == 0 && RecordStatus::deleted(buf[0])) r = record_error::kNotFound;
+        if (r == 0 && RecordStatus::deleted(buf[0]))
+          r = key.empty() ? record_error::kNotFound : record_error::kKeysDamaged;
         if (r == 0 && nav_key_ > 0 && !key.empty() && !key_matches(buf.data(), key))
           r = record_error::kKeysDamaged;
         std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -933,7 +934,8 @@ int DataFile::locked_read(Locate locate) {
         r = take_hold(rec);
       }
       if (r == 0) r = read_record(rec, buf.data());
-      if (r == 0 && RecordStatus::deleted(buf[0])) r = record_error::kNotFound;
+      if (r == 0 && RecordStatus::deleted(buf[0]))
+        r = key.empty() ? record_error::kNotFound : record_error::kKeysDamaged;
       if (r == 0 && nav_key_ > 0 && !key.empty() && !key_matches(buf.data(), key))
         r = record_error::kKeysDamaged;
       if (r == 0) r = memo_load(buf.data());
