@@ -100,6 +100,47 @@ void ListScreen::show_failure(int error) {
   }
 }
 
+// The keys the list reads are damaged: instead of the rows read so far, the
+// error and the rebuild. Ctrl-Enter rebuilds (it needs exclusive use) and
+// shows the first page; any other key, or a rebuild that cannot run, leaves
+// the list.
+void ListScreen::offer_rebuild() {
+  damaged_ = false;
+  page_.clear();
+  show_page();
+  DataFile& f = file();
+  const std::string name = f.dos_name();
+  const std::string error = record_error_text(record_error::kKeysDamaged);
+  const std::string offer = "Press Ctrl-Enter to rebuild keys for " + name + ", Esc to leave";
+  Screen& s = rt_.screen();
+  const int w = int(std::max(error.size(), offer.size())) + 4;
+  s.open_window({0, 0, 5, w, Frame::kDouble, "", 15, 4});
+  s.text_centred(2, 3, w - 4, error);
+  s.text_centred(3, 3, w - 4, offer);
+  s.hide_cursor();
+  rt_.beep();
+  const int k = rt_.wait_key();
+  s.close_window();
+  if (k != key::kCtrlEnter) {
+    leaving_ = true;
+    return;
+  }
+  s.open_window({0, 0, 3, w, Frame::kDouble, "", 15, 4});
+  s.text_centred(2, 3, w - 4, "Rebuilding keys for " + name);
+  rt_.refresh();
+  int r = f.build_keys();
+  s.close_window();
+  if (r != 0) {
+    rt_.message_box(r == record_error::kInUse
+                        ? "Exclusive access required to rebuild keys for " + name
+                        : "Cannot rebuild keys for " + name + " - Error:" + record_error_text(r));
+    leaving_ = true;
+    return;
+  }
+  point_ = 1;
+  fill_first_page();
+}
+
 void ListScreen::clear_message() {
   if (!message_shown_) return;
   message_shown_ = false;
@@ -143,6 +184,10 @@ void ListScreen::run() {
   }
   const int bar = point_field(), before = before_point_field();
   while (!leaving_) {
+    if (damaged_) {
+      offer_rebuild();
+      if (leaving_) break;
+    }
     FORM_ACTION = saved_action_;
     if (spec_.on_pass) spec_.on_pass(*this);
     if (leaving_) break;
@@ -208,7 +253,9 @@ int ListScreen::read_step(bool forward) {
 
 bool ListScreen::fill_one(bool forward) {
   found_ = false;
-  if (read_step(forward) != 0) return false;
+  int err = read_step(forward);
+  if (err == record_error::kKeysDamaged) damaged_ = true;
+  if (err != 0) return false;
   found_ = true;
   PageEntry e;
   RecordView r = buffer();

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "datafile/fileio.h"
+#include "datafile/key_page.h"
 #include "shapes_fixture.h"
 
 namespace zano::shapes_test {
@@ -59,6 +60,53 @@ TEST_F(ListScreenTest, PagingStopsAtTheEndsOfTheFile) {
   EXPECT_EQ(seen, (std::vector<std::string>{"N26..N30@5", "N26..N30@5", "N21..N25@5", "N01..N05@1",
                                             "N01..N05@1", "N06..N10@3", "N04..N08@1"}));
   EXPECT_EQ(st.backend.keys_left(), 0u);
+}
+
+// The whole screen as text, row by row.
+std::string screen_text(Station& st) {
+  std::string s;
+  for (int r = 1; r <= 25; ++r) s += st.row(r) + "\n";
+  return s;
+}
+
+// A leaf of the name key loses its last entries: the list shows the error
+// and offers the rebuild instead of the rows it could read; Ctrl-Enter
+// rebuilds and shows the first page, any other key leaves the list.
+TEST_F(ListScreenTest, DamagedKeysOfferTheRebuildInsteadOfAPartialList) {
+  thirty();
+  for (bool rebuild : {true, false}) {
+    SCOPED_TRACE(rebuild ? "rebuilt" : "left");
+    {
+      const std::string k = key_file_path(data_path(dir), 2);
+      FileHandle h = file_open(k, kOpenReadWrite);
+      uint8_t page[kKeyPageSize];
+      ASSERT_EQ(file_seek(h, 2 * kKeyPageSize, 0), 2 * int64_t(kKeyPageSize));
+      ASSERT_EQ(file_read(h, page, sizeof page), long(sizeof page));
+      page[0] = uint8_t(page[0] - 3);  // the first leaf's count
+      ASSERT_EQ(file_seek(h, 2 * kKeyPageSize, 0), 2 * int64_t(kKeyPageSize));
+      ASSERT_EQ(file_write(h, page, sizeof page), 0);
+      file_close(h);
+    }
+    Station st(dir);
+    ListScreen list(st.rt, test_list(st, false, false));
+    std::string offered, after;
+    st.backend.scenes.push_back([&] {
+      offered = screen_text(st);
+      st.backend.type(rebuild ? "{CtrlEnter}" : "{Esc}");
+    });
+    if (rebuild)
+      st.backend.scenes.push_back([&] {
+        after = list_row(st, 1) + ".." + list_row(st, int(list.page().count()));
+        st.backend.type("{Esc}");
+      });
+    list.run();
+    EXPECT_NE(offered.find("KEY FILES MUST BE REBUILT"), std::string::npos) << offered;
+    EXPECT_NE(offered.find("Press Ctrl-Enter to rebuild keys for TEST.DAT, Esc to leave"),
+              std::string::npos);
+    EXPECT_EQ(offered.find("N01"), std::string::npos) << "rows shown under the offer";
+    if (rebuild) EXPECT_EQ(after, "N01..N05");
+    EXPECT_EQ(st.backend.keys_left(), 0u);
+  }
 }
 
 TEST_F(ListScreenTest, LocatorTakesFifteenCharactersAndIgnoresBackspaceWhenEmpty) {

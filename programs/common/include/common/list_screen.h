@@ -207,6 +207,7 @@ class ListScreen {
   bool numbering_add();
   int add_placeholder(int64_t& number, std::vector<uint8_t>& added);
   void show_failure(int error);
+  void offer_rebuild();
   void clear_message();
   void remove_placeholder(uint32_t record, const std::vector<uint8_t>& added, int64_t number);
   bool call_form(int16_t action);
@@ -222,6 +223,7 @@ class ListScreen {
   uint32_t pending_ = 0;
   bool records_ = true;
   bool found_ = false;
+  bool damaged_ = false;  // a read met damaged keys: no partial list is shown
   bool leaving_ = false;
   bool skip_anchor_ = false;
   uint32_t anchor_ = 0;
