@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "accounts/zanotots.h"
+#include "common/code_table.h"
 #include "common/patient.h"
 #include "runtime/keys.h"
 #include "runtime/values.h"
@@ -18,23 +19,19 @@ ListSpec list_on(ProgramDataFile& file, KeyLabel key) {
   return l;
 }
 
-// A code-table list of one column in a small framed window.
-void code_list(ProgramDataFile& file, KeyLabel key, TextLabel field, int height, int width,
-               int rows, const char* title, const char* help) {
-  ListSpec l = list_on(file, key);
-  l.window = {0, 0, height, width, Frame::kSingle, {}, 15, 3};
-  l.help = help;
-  int top = 2;
-  if (*title) {
-    l.texts = {{2, 2, centre(title, size_t(width - 2))}};
-    top = 3;
-  }
-  l.row = top + std::max(0, (height - 1 - top - rows) / 2);
-  l.col = 3;
-  l.rows = rows;
-  l.width = width - 4;
-  l.columns = {text_column(3, width - 4, [field](const RecordView& r) { return r.get_raw(field); })};
-  ListScreen(runtime(), std::move(l)).run();
+// A pick list of one code table: one column in a small framed window.
+void code_list(ProgramDataFile& file, KeyLabel key, FieldLabel field, int height, int width, int rows,
+               const char* title, const char* help) {
+  CodeTableSpec t;
+  t.file = &file.file();
+  t.decl = &file.decl();
+  t.key = key;
+  t.window = {0, 0, height, width, Frame::kSingle, {}, 15, 3};
+  t.title = title;
+  t.rows = rows;
+  t.help = help;
+  t.columns = {code_column(field)};
+  run_code_table(runtime(), t);
 }
 
 // The inactive and special lists: read-only, with a locator.
@@ -89,34 +86,30 @@ void CIT_LIST() { code_list(CITY, "CIT:CITY_KEY", "CIT:CITY", 12, 19, 10, "", "C
 void ZIP_TABL() { code_list(ZIPCODE, "ZIP:ZIP_KEY", "ZIP:ZIPCODE", 12, 14, 10, "", "ZIPLIST"); }
 
 void SHO_CODES() {
-  ListSpec l = list_on(CODEFILE, "COD:CLASS_KEY");
-  l.window = {1, 0, 25, 48, Frame::kDouble, {}, 15, 3};
-  l.help = "CODELIST";
-  l.texts = {{2, 3, "Class"}, {2, 14, "CPTcode"}, {2, 22, "Mod"}, {2, 26, "Service"}, {2, 40, "Charge"}};
-  l.row = 3;
-  l.col = 3;
-  l.rows = 21;
-  l.width = 44;
-  const FileDecl& d = CODEFILE.decl();
-  l.columns = {field_column(3, d, "COD:CLASS"), field_column(14, d, "COD:PROCODE"),
-               field_column(22, d, "COD:MODIFIER"), field_column(25, d, "COD:DESCRIBE"),
-               field_column(40, d, "COD:CHARGE", "@N6.2B")};
-  ListScreen(runtime(), std::move(l)).run();
+  CodeTableSpec t;
+  t.file = &CODEFILE.file();
+  t.decl = &CODEFILE.decl();
+  t.key = "COD:CLASS_KEY";
+  t.window = {1, 0, 25, 48, Frame::kDouble, {}, 15, 3};
+  t.rows = 21;
+  t.help = "CODELIST";
+  t.columns = {code_column("COD:CLASS", "Class"), code_column("COD:PROCODE", "CPTcode"),
+               code_column("COD:MODIFIER", "Mod"), code_column("COD:DESCRIBE", "Service"),
+               code_column("COD:CHARGE", "Charge", "@N6.2B")};
+  run_code_table(runtime(), t);
 }
 
 void SHO_DX() {
-  ListSpec l = list_on(DXCODE, "DXC:DX_KEY");
-  l.window = {1, 0, 25, 40, Frame::kDouble, {}, 15, 3};
-  l.help = "DXLIST";
-  l.texts = {{2, 3, "Category"}, {2, 11, "Diagnosis"}, {2, 32, "Code"}};
-  l.row = 3;
-  l.col = 3;
-  l.rows = 21;
-  l.width = 36;
-  const FileDecl& d = DXCODE.decl();
-  l.columns = {field_column(3, d, "DXC:CATEGORY"), field_column(10, d, "DXC:DIAGNOSIS"),
-               field_column(31, d, "DXC:DXCODE")};
-  ListScreen(runtime(), std::move(l)).run();
+  CodeTableSpec t;
+  t.file = &DXCODE.file();
+  t.decl = &DXCODE.decl();
+  t.key = "DXC:DX_KEY";
+  t.window = {1, 0, 25, 40, Frame::kDouble, {}, 15, 3};
+  t.rows = 21;
+  t.help = "DXLIST";
+  t.columns = {code_column("DXC:CATEGORY", "Category"), code_column("DXC:DIAGNOSIS", "Diagnosis"),
+               code_column("DXC:DXCODE", "Code")};
+  run_code_table(runtime(), t);
 }
 
 void SPECIAL_LST() { display_list(INACTIVE, "INA:PT_LNAME_KEY", "INACTIVE LIST", "INACTHLP", false); }

@@ -38,6 +38,19 @@ void ProgramTest::run(std::string_view script, void (*procedure)()) {
   EXPECT_EQ(backend.keys_left(), 0u) << rt->screen().dump();
 }
 
+std::vector<std::string> ProgramTest::screen_after(std::string_view script, void (*procedure)(),
+                                                  std::string_view leave) {
+  std::vector<std::string> rows;
+  backend.when_out = [this, &rows, leave] {
+    rows.push_back("");
+    for (int r = 1; r <= kScreenRows; ++r) rows.push_back(screen_text(r));
+    backend.type(leave);
+  };
+  run(script, procedure);
+  backend.when_out = nullptr;
+  return rows;
+}
+
 uint32_t ProgramTest::add_patient(int32_t id, std::string_view last, std::string_view first,
                                   std::string_view male, std::string_view female) {
   DataFile& f = MASTER.file();

@@ -3,9 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "accounts/zanotots.h"
 #include "common/frame.h"
@@ -13,6 +15,20 @@
 #include "runtime/test_backend.h"
 
 namespace zano::tots::testing {
+
+// The test terminal, which can look at the screen when the script runs out.
+class ProgramBackend : public TestBackend {
+ public:
+  int read_key(int timeout_ms) override {
+    if (keys_left() == 0 && when_out) {
+      auto f = std::move(when_out);
+      when_out = nullptr;
+      f();
+    }
+    return TestBackend::read_key(timeout_ms);
+  }
+  std::function<void()> when_out;
+};
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -32,9 +48,14 @@ class ProgramTest : public ::testing::Test {
   bool read_patient(int32_t id);
   int master_count();
   std::string screen_text(int row) { return rt->screen().text_at(row, 1, 80); }
+  // Types the script, runs the procedure and keeps the screen (rows from 1 at
+  // index 1, CP437) as it stands when the script has run out; then types
+  // `leave` to end the procedure.
+  std::vector<std::string> screen_after(std::string_view script, void (*procedure)(),
+                                        std::string_view leave = "{CtrlEsc}");
 
   std::string dir;
-  TestBackend backend;
+  ProgramBackend backend;
   std::unique_ptr<Runtime> rt;
   std::unique_ptr<Program> prog;
 };

@@ -60,5 +60,42 @@ TEST_F(ListsTest, InsuranceWindowOfAMissingPatientShowsBlanks) {
   EXPECT_EQ(MASTER.rec().get_string("MAS:PT_LNAME"), "");
 }
 
+// Each heading is the first text of its column: the value below starts at
+// the heading's column, after a blank.
+void expect_heading_over(const std::vector<std::string>& screen, int heading_row, int data_row,
+                         const std::string& heading, const std::string& value) {
+  ASSERT_GT(screen.size(), size_t(data_row));
+  size_t at = screen[size_t(heading_row)].find(heading);
+  ASSERT_NE(at, std::string::npos) << heading << "\n" << screen[size_t(heading_row)];
+  EXPECT_EQ(screen[size_t(data_row)].substr(at, value.size()), value)
+      << heading << "\n" << screen[size_t(heading_row)] << "\n" << screen[size_t(data_row)];
+  EXPECT_EQ(screen[size_t(heading_row)][at + heading.size()], ' ') << heading << " runs into the next heading";
+}
+
+TEST_F(ListsTest, DiagnosisAndCodeListHeadingsStandOverTheirData) {
+  DXCODE.file().clear();
+  DXCODE.rec().set_string("DXC:CATEGORY", "RESP");
+  DXCODE.rec().set_string("DXC:DIAGNOSIS", "OTITIS MEDIA");
+  DXCODE.rec().set_string("DXC:DXCODE", "382.9");
+  ASSERT_EQ(DXCODE.file().add(), 0);
+  std::vector<std::string> dx = screen_after("", SHO_DX);
+  expect_heading_over(dx, 2, 3, "Category", "RESP");
+  expect_heading_over(dx, 2, 3, "Diagnosis", "OTITIS MEDIA");
+  expect_heading_over(dx, 2, 3, "Code", "382.9");
+
+  CODEFILE.file().clear();
+  CODEFILE.rec().set_string("COD:CLASS", "OFFICE");
+  CODEFILE.rec().set_string("COD:PROCODE", "99213");
+  CODEFILE.rec().set_string("COD:MODIFIER", "25");
+  CODEFILE.rec().set_string("COD:DESCRIBE", "EST PT LIMITED");
+  CODEFILE.rec().set_money("COD:CHARGE", 5500);
+  ASSERT_EQ(CODEFILE.file().add(), 0);
+  std::vector<std::string> codes = screen_after("", SHO_CODES);
+  expect_heading_over(codes, 2, 3, "Class", "OFFICE");
+  expect_heading_over(codes, 2, 3, "CPTcode", "99213");
+  expect_heading_over(codes, 2, 3, "Mod", "25");
+  expect_heading_over(codes, 2, 3, "Service", "EST PT LIMITED");
+}
+
 }  // namespace
 }  // namespace zano::tots::testing
