@@ -1,5 +1,7 @@
 #include "datasort/combine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -125,11 +127,18 @@ int datafile_read_header(FileHandle h, uint8_t header[kDataFileHeaderSize],
   return 0;
 }
 
+bool sort_may_replace(const std::string& path) {
+  FileStat st;
+  if (file_stat(path, &st) != 0) return true;
+  return !st.is_dir && (st.mode & 0222) && file_io().access(file_resolve_name(path), W_OK) == 0;
+}
+
 int sort_input_open(CombineJob& job, SortInput& in, bool further) {
   if (int c = check_path(in.path)) return c;
   if (file_is_regular(path_with_extension(in.path, ".LOG"))) return sort_code::kLogFound;
   in.handle = file_open(in.path, kOpenRead);
   if (in.handle == kNoFile) return sort_code::kFileNotFound;
+  if (in.replaced && !sort_may_replace(in.path)) return sort_code::kAccessDenied;
   // Exclusive use of a file the output replaces; otherwise no writer while
   // it is copied.
   int e = in.replaced ? in.lock.take_exclusive(in.path) : in.lock.take_for_reading(in.path);

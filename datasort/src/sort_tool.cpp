@@ -238,16 +238,19 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
     in.path = file_resolve_name(names[i]);
     if (side_extension(extension(in.path))) return code_result(sort_code::kInvalidFilename);
     in.replaced = output_exists && same_file(in.path, job.output_path);
+    // An input named as the output that is not there is reported by its open.
+    const bool same_name = upper_str(in.path) == upper_str(job.output_path);
     if (in.replaced) {
       replacing = true;
       job.output_path = in.path;
-    } else if (family(in.path) == family(job.output_path)) {
+    } else if (!same_name && family(in.path) == family(job.output_path)) {
       return code_result(sort_code::kInvalidFilename);
     }
   }
   if (output_exists) {
     prompt.show(sort_text::kExistingReplaced);
     if (!replacing) {
+      if (!sort_may_replace(job.output_path)) return code_result(sort_code::kAccessDenied);
       int e = job.replaced_lock.take_exclusive(job.output_path);
       if (e == EAGAIN) return code_result(sort_code::kInUse);
       if (e != 0) return code_result(sort_code::kAccessDenied);
@@ -439,7 +442,6 @@ SortToolResult run_one(const std::vector<std::string>& names, bool several, std:
 
 SortToolResult sort_tool_run(const SortToolOptions& o, SortPrompt& prompt) {
   std::string text = trim(o.inputs);
-  if (text.size() > 255) return code_result(sort_code::kTooManyInputs);
   std::vector<std::string> names;
   for (size_t at = 0;;) {
     size_t plus = text.find('+', at);
@@ -448,6 +450,11 @@ SortToolResult sort_tool_run(const SortToolOptions& o, SortPrompt& prompt) {
     if (plus == std::string::npos) break;
     at = plus + 1;
   }
+  // Each name is checked before the list as a whole: one name too long for
+  // a path is an invalid name, not too many files.
+  for (const std::string& n : names)
+    if (n.size() >= 79) return code_result(sort_code::kInvalidFilename);
+  if (text.size() > 255) return code_result(sort_code::kTooManyInputs);
   const bool several = text.find('+') != std::string::npos;
   const bool wild = text.find_first_of("*?") != std::string::npos;
   if (wild && several) return result(kSortExitBadInput, 0, sort_text::kWildcardsNotAllowed);
@@ -457,6 +464,7 @@ SortToolResult sort_tool_run(const SortToolOptions& o, SortPrompt& prompt) {
     for (const std::string& n : names) paths.push_back(with_dat(n));
     std::string output = trim(o.output);
     if (output.empty() && paths.size() > 1) return code_result(sort_code::kInvalidFilename);
+    if (output.size() >= 79) return code_result(sort_code::kInvalidFilename);
     return run_one(paths, several, output.empty() ? "" : with_dat(output), o, prompt);
   }
   // A wildcard: every matching file in its directory, each compacted in place.

@@ -149,6 +149,9 @@ TEST(SortTool, InputAndNameRefusals) {
   TempDir d;
   write_sample(d.file("A.DAT"), {Row{1, "a"}});
   Recorder p;
+  // Names each short enough, joined longer than 255 characters.
+  std::string many_names = "A";
+  while (many_names.size() <= 255) many_names += "+ABCDEFGH";
   struct Case {
     std::string in, out;
     int exit_code;
@@ -161,13 +164,28 @@ TEST(SortTool, InputAndNameRefusals) {
       {d.file("A"), d.file("X.K01"), 3, "Invalid filename"},
       {d.file("TOOLONGNAME"), d.file("X"), 3, "Invalid filename"},
       {d.file("NODIR/A"), d.file("X"), 3, "Invalid directory"},
-      {std::string(256, 'A'), d.file("X"), 4, "Too many input files"},
+      {many_names, d.file("X"), 4, "Too many input files"},
+      // Compacted in place (no output given): the input's own refusal.
+      {d.file("NONE"), "", 3, "File not found"},
+      {d.file("NODIR/A"), "", 3, "Invalid directory"},
+      {std::string(5000, 'A'), "", 3, "Invalid filename"},
+      {d.file("A") + "+" + std::string(5000, 'A'), d.file("X"), 3, "Invalid filename"},
+      {d.file("A"), std::string(5000, 'A'), 3, "Invalid filename"},
   };
   for (const Case& c : cases) {
     SortToolResult r = run(c.in, c.out, p);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.in;
     EXPECT_EQ(r.text, c.text) << c.in;
   }
+  // A file the user may not write is not replaced (for root too).
+  write_sample(d.file("R.DAT"), {Row{1, "a"}});
+  fs::permissions(d.file("R.DAT"), fs::perms::owner_read | fs::perms::group_read);
+  for (const std::string& out : {std::string(""), d.file("R")}) {
+    SortToolResult r = run(out.empty() ? d.file("R") : d.file("A"), out, p);
+    EXPECT_EQ(r.exit_code, 3) << out;
+    EXPECT_EQ(r.text, "Access denied") << out;
+  }
+  fs::remove(d.file("R.DAT"));
   std::ofstream(d.file("L.DAT")) << "x";
   std::ofstream(d.file("L.LOG")) << "x";
   EXPECT_EQ(run(d.file("L"), d.file("X"), p).text, "Log file found - Rollback needed");

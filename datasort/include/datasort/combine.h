@@ -153,6 +153,11 @@ struct CombineJob {
   bool swapped = false;          // the output is in place under its name
 };
 
+// Whether the file at `path` may be replaced by this user: it is not there,
+// or it is a file with write permission the user may use (a read-only file
+// stays, as DOS could not delete it; also for root).
+bool sort_may_replace(const std::string& path);
+
 // Opens input `in` (path set). The first input's layout is read into
 // in.ctl (and copied to job.output); a further input is checked against it.
 // 0 when the input is open and matches, else a code of sort_code (every

@@ -1,7 +1,9 @@
 #include "sort/sort_screen.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "runtime/entry.h"
@@ -137,10 +139,17 @@ std::string sort_parse_args(const std::vector<std::string>& args, SortToolOption
     size_t eq = a.find('=');
     std::string name = a.substr(0, eq);
     std::string value = eq == std::string::npos ? "" : a.substr(eq + 1);
+    // A memory size: decimal digits only, within 64 bits.
+    std::string refused;
     auto bytes = [&](size_t* out) {
-      char* end = nullptr;
-      unsigned long long v = std::strtoull(value.c_str(), &end, 10);
-      if (value.empty() || *end != 0) return false;
+      bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+      errno = 0;
+      unsigned long long v = digits ? std::strtoull(value.c_str(), nullptr, 10) : 0;
+      if (!digits || errno == ERANGE || v > std::numeric_limits<size_t>::max()) {
+        refused = name + "=" + value + ": the memory size must be a number of bytes from 0 to " +
+                  std::to_string(std::numeric_limits<size_t>::max());
+        return false;
+      }
       *out = size_t(v);
       return true;
     };
@@ -154,6 +163,7 @@ std::string sort_parse_args(const std::vector<std::string>& args, SortToolOption
     else if (name == "--run-memory" && bytes(&o.budget.run_bytes)) {}
     else if (name == "--merge-memory" && bytes(&o.budget.merge_bytes)) {}
     else if (name == "--key-memory" && bytes(&o.budget.key_bytes)) {}
+    else if (!refused.empty()) return refused;
     else return "unknown option: " + a;
   }
   if (o.inputs.empty()) return "--input is required";

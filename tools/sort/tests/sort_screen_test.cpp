@@ -98,6 +98,16 @@ TEST(SortScreen, CommandLineOptionsAndExitCodes) {
   EXPECT_TRUE(o.compress && o.retain_deletions && o.remove_key_files);
   EXPECT_EQ(o.budget.merge_bytes, 100u);
   EXPECT_NE(sort_parse_args({"--owner=SECRET", "--input=X"}, o), "");
+  // Memory sizes out of range are refused with a message, not wrapped or cut.
+  for (const char* v : {"-5", "+5", "99999999999999999999999", "18446744073709551616", "12x", ""}) {
+    SortToolOptions m;
+    EXPECT_EQ(sort_parse_args({"--input=X", std::string("--run-memory=") + v}, m),
+              std::string("--run-memory=") + v +
+                  ": the memory size must be a number of bytes from 0 to 18446744073709551615")
+        << v;
+  }
+  EXPECT_EQ(sort_parse_args({"--input=X", "--key-memory=18446744073709551615"}, o), "");
+  EXPECT_EQ(o.budget.key_bytes, size_t(18446744073709551615ull));
 }
 
 std::vector<uint8_t> bytes_of(const std::string& p) {
