@@ -536,17 +536,31 @@ bool help_compile_file(std::string_view source_path, std::string_view target_pat
     *error = std::string(source_path) + ":" + why;
     return false;
   }
+  FileStat target;
+  if (file_stat(target_path, &target) == 0 && target.is_dir) {
+    *error = std::string(target_path) + ": is a directory, not a file the help can be written to";
+    return false;
+  }
   std::string tmp = std::string(target_path) + ".tmp";
   FileHandle out = file_create(tmp);
   if (out == kNoFile) {
     *error = tmp + ": cannot be created (DOS error " + std::to_string(file_last_error()) + ")";
     return false;
   }
+  // The error code is the failing step's, not a later step's.
   bool ok = file_write(out, bytes.data(), bytes.size()) == 0;
-  ok = file_close(out) == 0 && ok;
-  if (!ok || file_replace(tmp, target_path) != 0) {
+  uint16_t err = ok ? 0 : file_last_error();
+  if (file_close(out) != 0 && ok) {
+    ok = false;
+    err = file_last_error();
+  }
+  if (ok && file_replace(tmp, target_path) != 0) {
+    ok = false;
+    err = file_last_error();
+  }
+  if (!ok) {
     file_delete(tmp);
-    *error = std::string(target_path) + ": cannot be written (DOS error " + std::to_string(file_last_error()) + ")";
+    *error = std::string(target_path) + ": cannot be written (DOS error " + std::to_string(err) + ")";
     return false;
   }
   return true;

@@ -252,6 +252,18 @@ TEST(HelpSource, CompileFileThroughTheFileLayer) {
   EXPECT_FALSE(fs.has_file("out/B.HLP"));
   EXPECT_FALSE(fs.has_file("out/B.HLP.tmp"));
   EXPECT_FALSE(help_compile_file("src/none.txt", "out/C.HLP", &error));
+  // A target that is a directory is named as such; a failed write gives
+  // its own error code, not the clean-up's.
+  ScopedFileIo plain(fs);
+  fs.add_dir("out/D.HLP");
+  EXPECT_FALSE(help_compile_file("src/A.txt", "out/D.HLP", &error));
+  EXPECT_EQ(error, "out/D.HLP: is a directory, not a file the help can be written to");
+  EXPECT_FALSE(fs.has_file("out/D.HLP.tmp"));
+  FaultFileIo full(fs);
+  ScopedFileIo use_full(full);
+  full.fail_at(FileOp::kWrite, 1, ENOSPC);
+  EXPECT_FALSE(help_compile_file("src/A.txt", "out/E.HLP", &error));
+  EXPECT_EQ(error.find("DOS error 0"), std::string::npos) << error;
 }
 
 TEST(HelpSource, TheAccountsProgramsHelpFile) {

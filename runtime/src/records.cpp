@@ -1315,6 +1315,14 @@ int DataFile::del() {
 // ---- Rebuild ------------------------------------------------------------------------
 
 int DataFile::rebuild_locked() {
+  // The key files are made anew beside the data file: in a directory the
+  // user may not write (a missing key file on a read-only share) that is
+  // refused access, not a fault of the disk.
+  {
+    size_t slash = path_.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    if (file_io().access(dir, W_OK) != 0) return record_error::kAccessDenied;
+  }
   if (int r = reload_header()) return r;
   DataFileHeader& h = ctl_.header;
   FileStat fs;

@@ -1,5 +1,6 @@
 #include "runtime/records.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -282,6 +283,39 @@ TEST_F(Records, OpenMissingAndCreateNeedsExclusiveUse) {
   other.close();
   EXPECT_EQ(0, db.build_keys());
   EXPECT_EQ(f.dos_name(), "PEOPLE.DAT");
+}
+
+// Directories the user may only read: no file can be created.
+class ReadOnlyDirs : public FaultFileIo {
+ public:
+  using FaultFileIo::FaultFileIo;
+  int open(const std::string& path, int flags, unsigned perm) override {
+    if (flags & O_CREAT) {
+      errno = EACCES;
+      return -1;
+    }
+    return FaultFileIo::open(path, flags, perm);
+  }
+  int access(const std::string& path, int amode) override {
+    FileStat st;
+    if ((amode & W_OK) && stat(path, &st) == 0 && st.is_dir) {
+      errno = EACCES;
+      return -1;
+    }
+    return FaultFileIo::access(path, amode);
+  }
+};
+
+TEST_F(Records, AMissingKeyFileInAReadOnlyDirectoryIsAccessDenied) {
+  ASSERT_EQ(0, add("ADAMS", 10));
+  db.close();
+  std::filesystem::remove(key_file_path(path, 2));
+  ReadOnlyDirs io(posix_file_io());
+  ScopedFileIo use(io);
+  DataFile f;
+  EXPECT_EQ(re::kKeysDamaged, f.open(path));  // rebuilt by the caller
+  EXPECT_EQ(re::kAccessDenied, f.build_keys());
+  EXPECT_STREQ(f.error_text(), "ACCESS DENIED");
 }
 
 // A create that replaces a file writes the new one under temporary names and

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -106,6 +109,41 @@ TEST_F(AccountsTest, EncounterEnteredForADemoPatientShowsInTheMasterFile) {
   ASSERT_TRUE(session.type("{Up}{Enter}{Enter}{Enter}")) << session.error() << "\n" << session.dump();
   EXPECT_NE(session.row(22).find("for Updated Balance:"), std::string::npos) << session.dump();
   EXPECT_NE(session.row(22).find("95.00"), std::string::npos) << session.dump();
+}
+
+// Runs a command; its exit status, stdout and stderr together in *out.
+int run_command(const std::string& cmd, std::string* out) {
+  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[512];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  int st = ::pclose(p);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// The demo-data tool answers --help and refuses what it cannot make with a
+// message, and makes no directory of an option's name.
+TEST(DemoDataTool, HelpAndAMissingParentAreAnswered) {
+  Session scratch;
+  const std::string tool = std::string("'") + ZANO_DEMO_DATA + "'";
+  const std::string cd = "cd '" + scratch.data_dir() + "' && ";
+  std::string out;
+  EXPECT_EQ(run_command(cd + tool + " --help", &out), 0);
+  EXPECT_NE(out.find("usage: zanotots-demo-data DIR"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(run_command(cd + tool + " --bogus", &out), 2);
+  EXPECT_NE(out.find("unknown option --bogus"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(run_command(cd + tool + " no/such/dir", &out), 3);
+  EXPECT_NE(out.find("no/such/dir: the directory no/such does not exist"), std::string::npos) << out;
+  struct stat st;
+  EXPECT_NE(::stat((scratch.data_dir() + "/--help").c_str(), &st), 0);
+  EXPECT_NE(::stat((scratch.data_dir() + "/--bogus").c_str(), &st), 0);
+  EXPECT_NE(::stat((scratch.data_dir() + "/no").c_str(), &st), 0);
+  out.clear();
+  EXPECT_EQ(run_command(cd + tool + " demo", &out), 0) << out;
+  EXPECT_EQ(::stat((scratch.data_dir() + "/demo/MASTER.DAT").c_str(), &st), 0);
 }
 
 // Live records of a data file: the most any of its keys walks (a key leaves
