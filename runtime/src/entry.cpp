@@ -373,6 +373,14 @@ std::string EntryScreen::refusal(const FieldState& f) const {
   return why;
 }
 
+int EntryScreen::first_refused() {
+  for (int n = 1; n <= field_count(); ++n) {
+    FieldState& f = state(n);
+    if (f.spec.kind == FieldKind::kEntry && refuse_typing(f)) return n;
+  }
+  return 0;
+}
+
 bool EntryScreen::refuse_typing(FieldState& f) {
   std::string why = refusal(f);
   if (why.empty()) return false;

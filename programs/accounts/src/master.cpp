@@ -152,6 +152,11 @@ bool refuse(RecordForm& form) {
   return false;
 }
 
+bool refuse(RecordForm& form, std::string_view why) {
+  form.refuse(why);
+  return false;
+}
+
 // Refused with the field emptied.
 bool refuse_cleared(RecordForm& form, FieldId field, TextLabel label) {
   form.buffer().set_string(label, "");
@@ -297,10 +302,10 @@ void UPD_MASTER() {
     long v = 0;
     for (char c : t) {
       if (c == ' ') continue;
-      if (c < '0' || c > '9') return refuse(f);
+      if (c < '0' || c > '9') return refuse(f, "Discount in whole percent");
       v = std::min(v * 10 + (c - '0'), 1000L);
     }
-    return v <= 100 || refuse(f);
+    return v <= 100 || refuse(f, "Discount beyond 100 refused");
   };
 
   // F5 picks from the code tables, then moves on.

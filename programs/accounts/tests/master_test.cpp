@@ -117,6 +117,32 @@ TEST_F(MasterTest, DuplicatePatientNumberIsRefusedAtTheField) {
   EXPECT_EQ(MASTER.rec().get_string("MAS:PT_LNAME"), "BROWN");
 }
 
+TEST_F(MasterTest, DiscountBeyondAHundredSaysWhyAndIsEditedAsShown) {
+  uint32_t rec = add_patient(2, "BROWN", "BOB");
+  ASSERT_EQ(MASTER.file().get(rec), 0);
+  MASTER.rec().set_long("MAS:PROF_DISC", 101);
+  ASSERT_EQ(MASTER.file().put(), 0);
+  // Ctrl-Enter takes every field and stops at the discount, saying why.
+  static std::string screen;
+  screen.clear();
+  ASSERT_EQ(MASTER.file().get(rec), 0);
+  FORM_ACTION = 2;
+  run("{Ctrl-Enter}", [] {
+    try {
+      UPD_MASTER();
+    } catch (const ScriptExhausted& e) {
+      screen = e.what();
+    }
+  });
+  EXPECT_NE(screen.find("Discount beyond 100 refused"), std::string::npos) << screen;
+  // Backspace three times and 10: what is shown is edited, and taken.
+  ASSERT_EQ(MASTER.file().get(rec), 0);
+  FORM_ACTION = 2;
+  run("{Ctrl-Enter}{Backspace}{Backspace}{Backspace}10{Ctrl-Enter}", UPD_MASTER);
+  ASSERT_TRUE(read_patient(2));
+  EXPECT_EQ(MASTER.rec().get_long("MAS:PROF_DISC"), 10);
+}
+
 TEST_F(MasterTest, NumberChangeRefusedWhileEncountersUseTheOldNumber) {
   uint32_t rec = add_patient(3, "CLARK", "CAL");
   add_encounter(3, 1, 0, 1000, 0, 0, 0);

@@ -56,11 +56,7 @@ RecordForm::RecordForm(Runtime& rt, FormSpec spec) : rt_(rt), spec_(std::move(sp
   del.col = spec_.last_col;
   delete_ = s.add(del);
   // Why a value was refused shows on the message line until the field is left.
-  s.refused = [this](std::string_view why) {
-    if (spec_.message_row <= 0) return rt_.message_box(why);
-    set_form_message(why);
-    show_message();
-  };
+  s.refused = [this](std::string_view why) { tell(why); };
   scr_ = std::make_unique<EntryScreen>(rt_, std::move(s));
 }
 
@@ -98,6 +94,17 @@ std::string RecordForm::action_text() const {
 void RecordForm::show_message() {
   if (spec_.message_row <= 0) return;
   rt_.screen().text(spec_.message_row, spec_.message_col, centre(FORM_MESSAGE, kFormMessageLength));
+}
+
+void RecordForm::tell(std::string_view why) {
+  if (spec_.message_row <= 0) return rt_.message_box(why);
+  set_form_message(why);
+  show_message();
+}
+
+void RecordForm::refuse(std::string_view why) {
+  if (spec_.message_row > 0) rt_.beep();  // the message box beeps itself
+  tell(why);
 }
 
 bool RecordForm::in_edit_all() const {
@@ -184,6 +191,14 @@ void RecordForm::run() {
         if (op_ == FileOperation::kDelete) break;
         scr_->select(pause);
         continue;
+      }
+      // Typing left refused in a field that a jump key passed over is
+      // never written as the stored value: back to that field.
+      if (op_ != FileOperation::kDelete) {
+        if (int n = scr_->first_refused()) {
+          scr_->select(n);
+          continue;
+        }
       }
       if (write()) break;
     }

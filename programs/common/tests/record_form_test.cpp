@@ -224,6 +224,34 @@ TEST_F(RecordFormTest, AmountBeyondTheFieldIsRefusedOnTheMessageLine) {
   EXPECT_EQ(buffer_view(f, kTestFile).get_money(kAmt), 1250);
 }
 
+TEST_F(RecordFormTest, RefusedTypingPassedByAJumpKeyIsNeverWritten) {
+  Station a(dir);
+  a.file.clear();
+  FORM_ACTION = form_action::kAdd;
+  FormSpec spec = test_form(a);
+  spec.keys = {{key::fn(3), [](RecordForm& f) { f.screen().select(f.pause_field()); }}};
+  std::string message;
+  int live = -1;
+  // 100000 typed, F3 jumps over it to the pause, Enter would write.
+  a.backend.type("GAMMA{Down}{Down}100000{F3}{Enter}");
+  a.backend.scenes.push_back([&] {
+    message = a.row(2, 26, 30);
+    live = int(verify_data_file(data_path(dir)).live);
+    a.backend.type("12.5{Enter}{Enter}");  // back on the amount
+  });
+  RecordForm form(a.rt, spec);
+  form.run();
+  EXPECT_EQ(message, centre("Amount beyond 99999.99 refused", 30));
+  EXPECT_EQ(live, 2);  // nothing written while it stood
+  EXPECT_EQ(FORM_ACTION, 0);
+  DataFile f;
+  ASSERT_EQ(f.open(data_path(dir)), 0);
+  f.clear();
+  buffer_view(f, kTestFile).set_string(kName, "GAMMA");
+  ASSERT_EQ(f.get_by_key(2), 0);
+  EXPECT_EQ(buffer_view(f, kTestFile).get_money(kAmt), 1250);
+}
+
 TEST_F(RecordFormTest, OtherWriteErrorsGoToTheStopService) {
   Station a(dir);
   // A key file left marked by an interrupted update refuses every update.

@@ -175,6 +175,12 @@ class EntryScreen {
   void alert(int first, int last);
   void clear_alerts();
 
+  // The first entry field whose typing cannot be taken (a date that does not
+  // exist, an amount beyond its variable: typing that update leaves on the
+  // screen), after the beep and the reason; 0 when there is none. For a
+  // program about to write what update took.
+  int first_refused();
+
   // Screen values into the variables (a field whose text did not change
   // keeps its variable), and variables onto the screen.
   void update();

@@ -154,9 +154,13 @@ class RecordForm {
   void leave() { leaving_ = true; }
   // The action text of a failed write: "Adding to MASTER", ...
   std::string action_text() const;
+  // Beeps and shows why a value is refused on the message line (in the run
+  // time's message box when the form has none).
+  void refuse(std::string_view why);
 
  private:
   void show_message();
+  void tell(std::string_view why);  // the reason, on the message line or in the box
   bool in_edit_all() const;
   const FormField* instance_field(int number) const;  // nullptr: one of the shape's
   void field_done(int number);
