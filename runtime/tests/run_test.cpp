@@ -22,7 +22,7 @@ class RunTest : public ::testing::Test {
   void SetUp() override {
     for (const char* d : {"data", "prog", "onpath"}) testing::make_dir(t_ / d);
     write_file(t_ / "prog/lgrgrp", "#!/bin/sh\nexit 0\n", 0755);
-    write_file(t_ / "prog/DelStat.exe", "#!/bin/sh\nexit 0\n", 0755);
+    write_file(t_ / "prog/OldStat.exe", "#!/bin/sh\nexit 0\n", 0755);
     write_file(t_ / "prog/mdata.bat", "exit 0\n", 0644);  // a batch file needs no x bit
     write_file(t_ / "prog/PLAIN.EXE", "#!/bin/sh\n", 0644);  // not executable
     write_file(t_ / "prog/where.bat",
@@ -62,8 +62,8 @@ TEST_F(RunTest, BareNamesResolve) {
   } cases[] = {
       {"LGRGRP.EXE", t_ / "prog/lgrgrp", false},
       {"lgrgrp", t_ / "prog/lgrgrp", false},
-      {"DELSTAT.EXE", t_ / "prog/DelStat.exe", false},
-      {"DELSTAT", t_ / "prog/DelStat.exe", false},
+      {"OLDSTAT.EXE", t_ / "prog/OldStat.exe", false},
+      {"OLDSTAT", t_ / "prog/OldStat.exe", false},
       {"MDATA.BAT", t_ / "prog/mdata.bat", true},
       {"MDATA", t_ / "prog/mdata.bat", true},
       {"LGRGRP.EXE  ", t_ / "prog/lgrgrp", false},  // a 12-character field
