@@ -1,0 +1,2 @@
+#include "datafile/a.h"
+#include "runtime/b.h"

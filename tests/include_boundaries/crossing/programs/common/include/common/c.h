@@ -1,0 +1,1 @@
+// a shared program header

@@ -1,0 +1,3 @@
+#include "common/c.h"
+#include "two/w.h"
+#include "one/o.h"

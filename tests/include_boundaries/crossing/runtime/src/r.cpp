@@ -1,0 +1,3 @@
+#include "datafile/a.h"
+#include "datasort/s.h"
+#include "common/c.h"

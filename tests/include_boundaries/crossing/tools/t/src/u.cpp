@@ -1,0 +1,3 @@
+#include "runtime/b.h"
+#include "datasort/s.h"
+#include "common/c.h"
