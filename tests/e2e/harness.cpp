@@ -158,7 +158,12 @@ bool Session::start(const std::vector<std::string>& argv, const std::vector<std:
     error_ = "tmux did not start";
     return false;
   }
-  return wait_idle();
+  return untraced_ || wait_idle();
+}
+
+bool Session::start_untraced(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  untraced_ = true;
+  return start(argv, env);
 }
 
 bool Session::start_from_shell(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
@@ -258,6 +263,23 @@ bool Session::type(std::string_view script, int timeout_ms) {
     ++keys_sent_;
     // The last key may end the program: then there is nothing to wait for.
     if (!wait_idle(timeout_ms)) return &item == &items.back() && ended();
+  }
+  return true;
+}
+
+bool Session::send(std::string_view script, bool counted) {
+  std::vector<ScriptItem> items;
+  if (!parse_key_script(script, items)) {
+    error_ = "bad key script";
+    return false;
+  }
+  for (const auto& item : items) {
+    if (item.key == key::kNone) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(item.wait_ms));
+      continue;
+    }
+    if (!send_key(item.key)) return false;
+    if (counted) ++keys_sent_;
   }
   return true;
 }

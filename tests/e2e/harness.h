@@ -28,10 +28,16 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   const std::string& data_dir() const { return data_dir_; }
+  // Runs the program in another session's data directory (stations, or
+  // programs one after the other, on the same files). Before start().
+  void use_data_dir(const std::string& dir) { data_dir_ = dir; }
   bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
   // The same, the program run by the session's shell, which stays its
   // parent (as when a user starts it from a prompt).
   bool start_from_shell(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+  // The same for a program without a run time (plain lines, no trace):
+  // returns once it is started; wait_for_text tells what it shows.
+  bool start_untraced(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
   // Kills the tmux session (the terminal goes away under the shell).
   bool kill_session();
   // Sends a signal to the pane's process (the program, unless started from
@@ -45,6 +51,11 @@ class Session {
   // each key waiting for the program to read it. False on a timeout or when
   // the program ended before it read every key.
   bool type(std::string_view script, int timeout_ms = 10000);
+  // Sends keys without waiting for them to be read. `counted`: the traced
+  // program reads them (a later wait_idle waits for it to wait again); not
+  // counted: a child program that keeps no trace reads them (the back-up
+  // jobs' closing key).
+  bool send(std::string_view script, bool counted = true);
   // Waits until the program waits for a key after reading every key sent.
   bool wait_idle(int timeout_ms = 10000);
   // Waits until the program has ended.
@@ -77,6 +88,7 @@ class Session {
   long keys_sent_ = 0;
   bool started_ = false;
   bool from_shell_ = false;
+  bool untraced_ = false;
   std::string error_;
 };
 

@@ -259,15 +259,17 @@ TargetFolder target_folder(const Target& target, bool create) {
 BackupResult run_backup(const ArchiveKind& kind, const Target& target, const JobOptions& o) {
   BackupResult result;
   std::string what;
-  for (Group g : kind.groups) what += std::string(what.empty() ? "" : ", ") + group_title(g);
+  for (size_t i = 0; i < kind.groups.size(); ++i)
+    what += std::string(i == 0 ? "" : i + 1 == kind.groups.size() ? " and " : ", ") + group_title(kind.groups[i]);
   TargetFolder folder = target_folder(target, true);
   if (folder.code != kDone) {
     say(o, folder.problem);
     result.code = folder.code;
     return result;
   }
-  say(o, "Back-up of the " + what + " to " + folder.label + " (" + folder.path + ")");
-  if (folder.same_disk) say(o, "Note: this folder is on the data directory's own disk; the copy does not leave this disk.");
+  say(o, "Back-up of the " + what + " to " + folder.label);
+  say(o, "  in " + folder.path);
+  if (folder.same_disk) say(o, "Note: the copy does not leave this disk (the folder is on the data disk).");
   remove_stale(folder.path, kTempMarker);
 
   std::vector<std::string> data_paths;

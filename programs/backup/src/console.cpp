@@ -197,7 +197,7 @@ int restore_main(std::vector<std::string> args) {
       for (Group g : a.name.kind->groups) groups += std::string(groups.empty() ? "" : ", ") + group_title(g);
       char num[32];
       std::snprintf(num, sizeof num, "%3zu  ", i + 1);
-      out(std::string(num) + dos_base_name(a.path) + "  " + grouped(a.size) + " bytes, " + a.folder_label + ": " +
+      out(std::string(num) + dos_base_name(a.path) + "  " + grouped(a.size) + " bytes  (" + a.folder_label + ")  " +
           groups);
     }
     if (choice == "--list") return finish(kDone);

@@ -375,7 +375,11 @@ RestoreResult run_restore(const std::vector<RestoreStep>& steps, const JobOption
     result.code = kNothingFound;
     return result;
   }
+  // What a killed restore left beside the files it was putting in place.
   remove_stale(data_dir(), kTempMarker);
+  for (Group g : kAllGroups)
+    for (const char* folder : group_files(g).folders)
+      if (auto e = find_entry(data_dir(), folder)) remove_stale(join(data_dir(), *e), kTempMarker);
 
   // 1. Every archive checked whole before anything is touched.
   std::vector<std::unique_ptr<CheckedArchive>> archives;
