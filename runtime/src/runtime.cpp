@@ -29,6 +29,11 @@ Runtime::Runtime(Backend& backend) : backend_(backend), previous_(g_current) {
   }
   const std::string& trace_path = settings().terminal_trace;
   if (!trace_path.empty()) trace_ = std::fopen(trace_path.c_str(), "a");
+  // Started by a batch tool: the keys its programs read before this one.
+  if (const char* base = std::getenv("ZANO_TRACE_KEYS"); trace_ && base && *base) {
+    trace_base_ = std::atoll(base);
+    trace_child_ = true;
+  }
   hooks_ = new Hooks;
   hooks_->handover = set_terminal_handover(
       {[this] { backend_.suspend(); }, [this] {
@@ -44,7 +49,10 @@ Runtime::~Runtime() {
   set_stop_display(hooks_->stop);
   set_notice_hook(hooks_->notice);
   delete hooks_;
-  trace("end");
+  if (trace_child_)
+    trace(("keys " + std::to_string(trace_base_ + keys_read_)).c_str());
+  else
+    trace("end");
   if (trace_) std::fclose(trace_);
   if (clock_installed_) set_clock(previous_clock_ == &system_clock() ? nullptr : previous_clock_);
   g_current = previous_;
@@ -62,7 +70,7 @@ void Runtime::refresh() { backend_.present(screen_); }
 int Runtime::wait_key(int timeout_ms) {
   refresh();
   if (trace_ && !backend_.key_waiting()) {
-    std::string line = "wait " + std::to_string(keys_read_);
+    std::string line = "wait " + std::to_string(trace_base_ + keys_read_);
     trace(line.c_str());
   }
   int k = backend_.read_key(timeout_ms);

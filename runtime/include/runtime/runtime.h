@@ -10,7 +10,10 @@
 // environment variable ZANO_TRACE), a line "wait <n>" is appended each time
 // the program is about to block for a key with no key waiting (n = keys read
 // so far), and "end" when the Runtime goes away. The end-to-end tests read it
-// to know the program is idle.
+// to know the program is idle. A program started by a batch tool finds the
+// keys read so far on that terminal in ZANO_TRACE_KEYS: its counts go on from
+// there, and its last line is "keys <n>" instead of "end", from which the tool
+// takes the count back (tools/batch, key_trace.h).
 //
 // While it lives it also serves the hooks of the program services: the stop
 // message and the user notices show in a message box that waits for a key,
@@ -90,6 +93,8 @@ class Runtime {
   int64_t keys_read_ = 0;
   HelpHandler help_;
   std::FILE* trace_ = nullptr;
+  int64_t trace_base_ = 0;
+  bool trace_child_ = false;
   struct Hooks;
   Hooks* hooks_ = nullptr;
 };
