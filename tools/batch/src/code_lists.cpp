@@ -89,6 +89,8 @@ int write_code_list(const CodeList& list, const std::string& dir, std::string* o
     heads += pad(c.heading, c.width) + "  ";
     rules += std::string(size_t(c.width), '-') + "  ";
   }
+  while (!heads.empty() && heads.back() == ' ') heads.pop_back();
+  while (!rules.empty() && rules.back() == ' ') rules.pop_back();
   char date[16];
   uint16_t month = 0, day = 0, year = 0;
   date_to_parts(date_today(), month, day, year);

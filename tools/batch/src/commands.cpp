@@ -12,6 +12,7 @@
 
 #include "batch/console.h"
 #include "batch/key_trace.h"
+#include "runtime/dos_shell.h"
 #include "runtime/run.h"
 
 extern char** environ;
@@ -82,30 +83,31 @@ bool is_internal_command(std::string_view line) {
   return false;
 }
 
-SystemCommandRunner::SystemCommandRunner(Console* console, KeyTrace* trace, Internal internal)
-    : console_(console), trace_(trace), internal_(std::move(internal)) {}
-
-std::string SystemCommandRunner::current_dir() const {
+SystemCommandRunner::SystemCommandRunner(Console* console, KeyTrace* trace)
+    : console_(console), trace_(trace) {
   char buf[4096];
-  if (!getcwd(buf, sizeof buf)) return ".";
-  return buf;
+  DosShellOptions o;
+  o.outside = OutsideCommands::kProgramSearch;
+  shell_ = std::make_unique<DosShell>(getcwd(buf, sizeof buf) ? buf : "", o);
 }
 
+SystemCommandRunner::~SystemCommandRunner() = default;
+
+std::string SystemCommandRunner::current_dir() const { return shell_->current_dir(); }
+
 bool SystemCommandRunner::change_dir(const std::string& host_dir) {
-  return ::chdir(host_dir.c_str()) == 0;
+  return shell_->change_dir(host_dir) == 0;
 }
 
 CommandResult SystemCommandRunner::run(std::string_view line) {
   line = trimmed(line);
   if (line.empty()) return {true, 0};
   if (is_internal_command(line)) {
-    if (!internal_) return {false, 0};
     std::cout.flush();
     std::fflush(stdout);
-    CommandResult r = internal_(line);
-    std::cout.flush();
-    std::fflush(stdout);
-    return r;
+    DosResult r = shell_->run(line);
+    if (r.status == DosStatus::kNotFound || r.status == DosStatus::kCannotStart) return {false, 0};
+    return {true, r.exit_code};
   }
   return run_program(line);
 }
@@ -146,8 +148,13 @@ CommandResult SystemCommandRunner::run_program(std::string_view line) {
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
 
+  // In the interpreter's current directory, where a "cd" of the script left it.
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, shell_->current_dir().c_str());
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+  int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   CommandResult result;
   if (rc == 0) {

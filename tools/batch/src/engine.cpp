@@ -1,12 +1,12 @@
 #include "batch/engine.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
+#include "runtime/dos_dir.h"
 #include "runtime/paths.h"
 
 namespace zano::batch {
@@ -33,24 +33,6 @@ uint8_t attr_of(int fg, int bg, bool blink) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-// One part (name or extension) of a DOS name against its pattern part.
-bool part_match(std::string_view pat, std::string_view name) {
-  size_t i = 0;
-  for (size_t p = 0; p < pat.size(); ++p) {
-    char c = pat[p];
-    if (c == '*') return true;
-    if (c == '?') {
-      if (i < name.size()) ++i;
-      continue;
-    }
-    if (i >= name.size()) return false;
-    if (std::tolower(static_cast<unsigned char>(c)) != std::tolower(static_cast<unsigned char>(name[i])))
-      return false;
-    ++i;
-  }
-  return i == name.size();
-}
-
 // The host directory of a DOS directory part, relative to `cwd`.
 std::string host_dir(std::string_view dir, const std::string& cwd) {
   if (dir.empty()) return cwd;
@@ -70,18 +52,6 @@ int colour_of_tag(std::string_view name) {
   for (int i = 0; i < 16; ++i)
     if (same_text(name, kColourNames[i])) return i;
   return -1;
-}
-
-bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
-  auto split = [](std::string_view s) {
-    size_t dot = s.rfind('.');
-    if (dot == std::string_view::npos) return std::pair(s, std::string_view());
-    return std::pair(s.substr(0, dot), s.substr(dot + 1));
-  };
-  if (name == "." || name == "..") return pattern == name;
-  auto [pn, pe] = split(pattern);
-  auto [nn, ne] = split(name);
-  return part_match(pn, nn) && part_match(pe, ne);
 }
 
 Engine::Engine(Console& console, StandardOutput& out, CommandRunner& runner)
@@ -222,37 +192,18 @@ bool Engine::file_exists(std::string_view name) const {
   const std::string cwd = runner_.current_dir();
   size_t cut = name.find_last_of("\\/");
   std::string dir;
-  std::string_view base = name;
   if (cut != std::string_view::npos) {
     dir = std::string(name.substr(0, cut));
     // "\X" and "A:\X" keep their root.
     if (dir.empty() || (dir.size() == 2 && dir[1] == ':')) dir = std::string(name.substr(0, cut + 1));
-    base = name.substr(cut + 1);
   } else if (name.size() >= 2 && name[1] == ':') {
     dir = std::string(name.substr(0, 2)) + "\\";
-    base = name.substr(2);
   }
   // A name ending in "nul" is searched with the system attribute only: the
   // device is found in every directory that exists.
   if (name.size() >= 3 && same_text(name.substr(name.size() - 3), "nul"))
     return is_directory(host_dir(dir, cwd));
-  std::string hdir = host_dir(dir, cwd);
-  if (hdir.empty()) return false;
-  DIR* d = opendir(hdir.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (!dos_wildcard_match(base, n)) continue;
-    // A directory search for files finds no directories.
-    if (!is_directory(hdir + "/" + std::string(n))) {
-      found = true;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+  return dos_file_exists(name, cwd);
 }
 
 void Engine::redirect_output(std::string_view target) {

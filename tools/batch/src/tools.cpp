@@ -4,7 +4,6 @@
 
 #include "batch/console.h"
 #include "batch/engine.h"
-#include "batch/interpreter_link.h"
 #include "batch/key_trace.h"
 #include "batch/output.h"
 
@@ -37,7 +36,7 @@ int run_tool(std::string_view name) {
   KeyTrace trace;
   std::unique_ptr<Console> console = make_terminal_console(&trace);
   FdStandardOutput out;
-  SystemCommandRunner runner(console.get(), &trace, internal_command_runner());
+  SystemCommandRunner runner(console.get(), &trace);
   Engine engine(*console, out, runner);
   engine.run(*script);
   return 0;

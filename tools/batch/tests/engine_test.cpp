@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "fakes.h"
+#include "runtime/dos_dir.h"
 #include "runtime/keys.h"
 
 namespace zano::batch::test {
@@ -219,10 +220,10 @@ TEST(Engine, FileExistsWildcardsAndNul) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(r.engine.file_exists(c.name), c.exists) << c.name;
-  EXPECT_TRUE(dos_wildcard_match("*.*", "README"));
-  EXPECT_TRUE(dos_wildcard_match("C?_*.CLT", "C1_1234.clt"));
-  EXPECT_FALSE(dos_wildcard_match("*.STM", "1234SMI.STMX"));
-  EXPECT_TRUE(dos_wildcard_match("A?.TXT", "A.TXT"));
+  EXPECT_TRUE(zano::dos_wildcard_match("*.*", "README"));
+  EXPECT_TRUE(zano::dos_wildcard_match("C?_*.CLT", "C1_1234.clt"));
+  EXPECT_FALSE(zano::dos_wildcard_match("*.STM", "1234SMI.STMX"));
+  EXPECT_TRUE(zano::dos_wildcard_match("A?.TXT", "A.TXT"));
 }
 
 TEST(Engine, RedirectionAndItsFailure) {

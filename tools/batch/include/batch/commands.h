@@ -6,9 +6,14 @@
 // current directory with the rest of the line as its arguments.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace zano {
+class DosShell;
+}
 
 namespace zano::batch {
 
@@ -37,12 +42,13 @@ bool is_internal_command(std::string_view line);
 // name may hold, up to a blank, "/", "\" or, for an internal command, ".".
 std::string command_word(std::string_view line);
 
-// The real runner. Internal commands go to `internal` (the interpreter);
-// programs get the terminal handed over around them.
+// The real runner: the run time's DOS-command interpreter for the internal
+// commands (its own current directory is the tool's), and programs run in
+// that directory with the terminal handed over and the key trace carried on.
 class SystemCommandRunner final : public CommandRunner {
  public:
-  using Internal = std::function<CommandResult(std::string_view line)>;
-  SystemCommandRunner(Console* console, KeyTrace* trace, Internal internal);
+  SystemCommandRunner(Console* console, KeyTrace* trace);
+  ~SystemCommandRunner() override;
   CommandResult run(std::string_view line) override;
   std::string current_dir() const override;
   bool change_dir(const std::string& host_dir) override;
@@ -51,7 +57,7 @@ class SystemCommandRunner final : public CommandRunner {
   CommandResult run_program(std::string_view line);
   Console* console_;
   KeyTrace* trace_;
-  Internal internal_;
+  std::unique_ptr<DosShell> shell_;
 };
 
 }  // namespace zano::batch

@@ -67,10 +67,4 @@ class Engine {
 // name is not a colour.
 int colour_of_tag(std::string_view name);
 
-// DOS wildcard matching of one file name ("*.STM", "C?_*.CLT"), without case:
-// the name and the pattern are split at their last dot; "*" takes the rest of
-// its part, "?" one character or none at the part's end; "*.*" also matches
-// names without a dot.
-bool dos_wildcard_match(std::string_view pattern, std::string_view name);
-
 }  // namespace zano::batch
