@@ -214,6 +214,28 @@ TEST_F(AccountsTest, MasterFormTypingReplacesDatesTakeDigitsAndRefusalsSayWhy) {
   EXPECT_NE(session.row(2).find("Record will be Changed"), std::string::npos) << session.dump();
 }
 
+TEST_F(AccountsTest, EncounterWhereTakesTheHighlightedItemOnCtrlEnterAndShowsItsChoice) {
+  // Start Program, Patient Encounter Forms, Create/Edit/Delete, ANDERSON, Ins.
+  ASSERT_TRUE(session.type("{Enter}{Down}{Enter}{Enter}{Enter}{Ins}")) << session.error() << "\n"
+                                                                       << session.dump();
+  ASSERT_TRUE(session.type("1/02/26{Enter}")) << session.error() << "\n" << session.dump();
+  // On Where the highlight is on OFF (row 3 also lights the field being
+  // edited, none here).
+  EXPECT_EQ(session.lit(3), "OFF") << session.dump();
+  // Right to HOS and Ctrl-Enter: the pass stops at the blank claim type,
+  // with HOS shown as the choice.
+  ASSERT_TRUE(session.type("{Right}{Ctrl-Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_EQ(session.lit(3), "HOS") << session.dump();  // (and the blank claim type being edited)
+  ASSERT_TRUE(session.type("PVT{Enter}DRA{Ctrl-Enter}010226{Ctrl-Enter}")) << session.error() << "\n"
+                                                                          << session.dump();
+  EXPECT_TRUE(shows("ENCOUNTER FORMS")) << session.dump();
+  // Opened again, the form shows HOS stored.
+  ASSERT_TRUE(session.type("{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Record will be Changed")) << session.dump();
+  EXPECT_NE(session.row(2).find("Enc No:      3"), std::string::npos) << session.dump();
+  EXPECT_EQ(session.lit(3), "1/02/26 HOS") << session.dump();  // the report date being edited
+}
+
 #endif
 
 }  // namespace

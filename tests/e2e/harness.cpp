@@ -318,6 +318,54 @@ std::string Session::row(int r) {
   return r >= 1 && r <= 25 ? rows[size_t(r - 1)] : std::string();
 }
 
+std::string Session::lit(int r) {
+  std::string out;
+  if (r < 1 || r > 25) return out;
+  std::string line = std::to_string(r - 1);
+  tmux({"capture-pane", "-p", "-e", "-t", "e2e", "-S", line, "-E", line}, &out);
+  std::vector<std::string> stretches;
+  bool bg = false, reverse = false, was_lit = false;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      size_t end = out.find_first_of("ABCDEFGHJKSTfmnsu", i + 2);
+      if (end == std::string::npos) break;
+      if (out[end] == 'm') {
+        std::string params = out.substr(i + 2, end - i - 2);
+        if (params.empty()) params = "0";
+        std::istringstream ps(params);
+        std::string p;
+        while (std::getline(ps, p, ';')) {
+          int n = p.empty() ? 0 : std::atoi(p.c_str());
+          if (n == 0) bg = reverse = false;
+          else if (n == 7) reverse = true;
+          else if (n == 27) reverse = false;
+          else if (n >= 41 && n <= 47) bg = true;
+          else if (n == 40 || n == 49) bg = false;
+          else if (n >= 101 && n <= 107) bg = true;
+          else if (n == 100) bg = false;
+        }
+      }
+      i = end;
+      continue;
+    }
+    if (out[i] == '\n') break;
+    bool now = bg || reverse;
+    if (now) {
+      if (!was_lit) stretches.emplace_back();
+      stretches.back() += out[i];
+    }
+    was_lit = now;
+  }
+  std::string text;
+  for (std::string& t : stretches) {
+    size_t b = t.find_first_not_of(' ');
+    if (b == std::string::npos) continue;  // a blank field, lit
+    t = t.substr(b, t.find_last_not_of(' ') - b + 1);
+    text += (text.empty() ? "" : " ") + t;
+  }
+  return text;
+}
+
 std::string Session::dump() {
   std::string s;
   auto rows = screen();

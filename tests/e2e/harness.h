@@ -71,6 +71,10 @@ class Session {
   // The 25 rows as UTF-8 (trailing blanks removed), and one row (1-25).
   std::vector<std::string> screen();
   std::string row(int r);
+  // The text of row r drawn on a background other than black (a highlight):
+  // each lit stretch without its blanks, joined by one blank ("HOS" when
+  // only HOS and a blank field are lit).
+  std::string lit(int r);
   // The screen with row numbers, for failure messages.
   std::string dump();
   // What went wrong last (for messages).
