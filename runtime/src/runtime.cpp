@@ -42,6 +42,13 @@ Runtime::Runtime(Backend& backend) : backend_(backend), previous_(g_current) {
        }});
   hooks_->stop = set_stop_display([this](std::string_view m) { message_box(m); });
   hooks_->notice = set_notice_hook([this](std::string_view m) { message_box(m); });
+  // What the settings file got wrong is shown before the first screen, which
+  // would at once hide it on standard error.
+  std::vector<std::string> problems = take_settings_problems();
+  constexpr size_t kShown = 4;
+  for (size_t i = 0; i < problems.size() && i < kShown; ++i) message_box("Settings: " + problems[i]);
+  if (problems.size() > kShown)
+    message_box(std::to_string(problems.size() - kShown) + " more settings problems: see standard error");
 }
 
 Runtime::~Runtime() {

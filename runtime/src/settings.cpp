@@ -1,6 +1,7 @@
 #include "runtime/settings.h"
 
 #include <crypt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,6 +101,23 @@ std::optional<size_t> parse_bytes(const std::string& v) {
   return size_t(n * unit);
 }
 
+// Bytes that are not printable ASCII shown as \xNN, so that a message shows
+// what the file holds and no control byte reaches the terminal.
+std::string escaped(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 bool constant_time_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
@@ -109,6 +127,7 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
 
 std::mutex g_mu;
 std::unique_ptr<Settings> g_settings;
+std::vector<std::string> g_problems;  // of the file settings() read, not yet shown
 
 }  // namespace
 
@@ -135,13 +154,18 @@ void parse_settings(std::string_view text, Settings* s, std::vector<std::string>
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     if (nl == std::string_view::npos) nl = text.size();
-    std::string line = trim(text.substr(pos, nl - pos));
+    const size_t length = nl - pos;
+    std::string line = length > kMaxSettingsLine ? std::string() : trim(text.substr(pos, length));
     pos = nl + 1;
     ++line_no;
+    if (length > kMaxSettingsLine) {
+      problem(line_no, "longer than " + std::to_string(kMaxSettingsLine) + " bytes: skipped");
+      continue;
+    }
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     size_t eq = line.find('=');
     if (eq == std::string::npos) {
-      problem(line_no, "no '=' in \"" + line + "\"");
+      problem(line_no, "no '=' in \"" + escaped(line) + "\"");
       continue;
     }
     std::string key = lower(trim(std::string_view(line).substr(0, eq)));
@@ -209,10 +233,10 @@ void parse_settings(std::string_view text, Settings* s, std::vector<std::string>
       if (auto n = parse_bytes(value)) {
         *bytes = *n;
       } else {
-        problem(line_no, key + " wants a number of bytes (K, M or G after it: 1024s)");
+        problem(line_no, key + " wants a number of bytes from 1 to 2^40 (K, M or G after it: 1024s)");
       }
     } else {
-      problem(line_no, "unknown key \"" + key + "\"");
+      problem(line_no, "unknown key \"" + escaped(key) + "\"");
     }
   }
   // Directories that followed the installation directory follow it still.
@@ -226,20 +250,32 @@ void parse_settings(std::string_view text, Settings* s, std::vector<std::string>
   }
 }
 
-bool load_settings_file(const std::string& path, Settings* s, std::vector<std::string>* problems) {
+bool load_settings_file(const std::string& path, Settings* s, std::vector<std::string>* problems,
+                        bool named) {
+  auto refuse = [&](const std::string& why) {
+    if (problems) problems->push_back(escaped(path) + ": " + why);
+    return false;
+  };
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT && !named) return true;
+    return refuse(errno == ENOENT ? "no such file" : std::strerror(errno));
+  }
+  // Only a plain file is read: a directory or a device (/dev/zero) is not a
+  // settings file.
+  if (S_ISDIR(st.st_mode)) return refuse("is a directory, not a settings file");
+  if (!S_ISREG(st.st_mode)) return refuse("is a device or other special file, not a settings file");
+  if (st.st_size > off_t(kMaxSettingsFile))
+    return refuse("larger than " + std::to_string(kMaxSettingsFile) + " bytes: not read");
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return true;
-    if (problems) problems->push_back(path + ": " + std::strerror(errno));
-    return false;
-  }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) {
-    if (problems) problems->push_back(path + ": read error");
-    return false;
-  }
-  parse_settings(buf.str(), s, problems);
+  if (!in) return refuse(std::strerror(errno));
+  std::string text(kMaxSettingsFile + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  if (in.bad()) return refuse("read error");
+  text.resize(size_t(in.gcount()));
+  if (text.size() > kMaxSettingsFile)  // it grew meanwhile
+    return refuse("larger than " + std::to_string(kMaxSettingsFile) + " bytes: not read");
+  parse_settings(text, s, problems);
   return true;
 }
 
@@ -255,13 +291,18 @@ const Settings& settings() {
     auto s = std::make_unique<Settings>(default_settings());
     std::vector<std::string> problems;
     std::string path = settings_path();
-    load_settings_file(path, s.get(), &problems);
+    const char* env = std::getenv(kSettingsEnv);
+    const bool named = env && *env;
+    // Problems of its lines get the file's name; a file refused names itself.
+    if (load_settings_file(path, s.get(), &problems, named))
+      for (auto& p : problems) p = escaped(path) + ": " + p;
     // The trace the end-to-end tests ask for wins over the file.
     if (const char* trace = std::getenv("ZANO_TRACE"); trace && *trace) s->terminal_trace = trace;
     if (const char* d = std::getenv("ZANO_ESC_DELAY"); d && *d) {
       if (auto n = parse_int(d, 1, 5000)) s->esc_delay_ms = *n;
     }
-    for (const auto& p : problems) std::fprintf(stderr, "%s: %s\n", path.c_str(), p.c_str());
+    for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+    g_problems = problems;
     g_settings = std::move(s);
   }
   return *g_settings;
@@ -270,6 +311,15 @@ const Settings& settings() {
 void install_settings(Settings s) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_settings = std::make_unique<Settings>(std::move(s));
+  g_problems.clear();
+}
+
+std::vector<std::string> take_settings_problems() {
+  settings();
+  std::lock_guard<std::mutex> lock(g_mu);
+  std::vector<std::string> p;
+  p.swap(g_problems);
+  return p;
 }
 
 bool access_password_matches(std::string_view typed) {

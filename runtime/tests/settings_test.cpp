@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "temp_dir_util.h"
 
@@ -79,6 +81,57 @@ TEST(Settings, BadLinesAreReportedAndSkipped) {
   EXPECT_EQ(s.spool_dir, "SPOOL");
   EXPECT_FALSE(s.programs_in_data_dir);
   EXPECT_EQ(s.access_password_hash, default_settings().access_password_hash);
+}
+
+// What a settings path may name: a plain file of bounded size. Everything
+// else is refused with a message naming the path, and nothing is read.
+TEST(Settings, OnlyAPlainFileOfBoundedSizeIsRead) {
+  testing::TempDir t;
+  std::string big(kMaxSettingsFile + 1, '#');
+  { std::ofstream(t / "big.conf") << big; }
+  { std::ofstream(t / "ok.conf") << "esc_delay_ms = 7\n"; }
+  std::filesystem::create_directory(t / "dir.conf");
+  struct Case {
+    std::string path;
+    bool named;
+    bool read;
+    std::string problem;  // empty: none
+  } cases[] = {
+      {t / "none.conf", false, true, ""},
+      {t / "none.conf", true, false, t / "none.conf" + ": no such file"},
+      {t / "dir.conf", true, false, t / "dir.conf" + ": is a directory, not a settings file"},
+      {"/dev/zero", true, false, "/dev/zero: is a device or other special file, not a settings file"},
+      {t / "big.conf", true, false, t / "big.conf" + ": larger than 1048576 bytes: not read"},
+      {t / "ok.conf", true, true, ""},
+  };
+  for (const Case& c : cases) {
+    Settings s = default_settings();
+    std::vector<std::string> problems;
+    EXPECT_EQ(load_settings_file(c.path, &s, &problems, c.named), c.read) << c.path;
+    if (c.problem.empty()) {
+      EXPECT_TRUE(problems.empty()) << c.path;
+    } else {
+      EXPECT_EQ(problems, std::vector<std::string>{c.problem}) << c.path;
+    }
+  }
+  Settings s = default_settings();
+  std::vector<std::string> problems;
+  ASSERT_TRUE(load_settings_file(t / "ok.conf", &s, &problems, true));
+  EXPECT_EQ(s.esc_delay_ms, 7);
+}
+
+TEST(Settings, LongLinesAreSkippedAndUnprintableBytesShownEscaped) {
+  Settings s = default_settings();
+  std::vector<std::string> problems;
+  parse_settings("esc_delay_ms = 9\nspool_dir = " + std::string(5000, 'X') +
+                     "\ncol\x1b[2Jour\x01 = 1\nbad\x7f\xff line\n",
+                 &s, &problems);
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0], "line 2: longer than 4096 bytes: skipped");
+  EXPECT_EQ(problems[1], "line 3: unknown key \"col\\x1B[2jour\\x01\"");
+  EXPECT_EQ(problems[2], "line 4: no '=' in \"bad\\x7F\\xFF line\"");
+  EXPECT_EQ(s.esc_delay_ms, 9);
+  EXPECT_EQ(s.spool_dir, "SPOOL");
 }
 
 TEST(Settings, FileNamedByTheEnvironment) {

@@ -65,5 +65,21 @@ TEST_F(DemoTest, CtrlEscEnds) {
   EXPECT_TRUE(session.wait_end()) << session.dump();
 }
 
+// A settings file the program cannot use is said on the screen before the
+// first form, where the user reads it (on standard error alone the screen
+// would hide it at once); a key goes on to the program.
+TEST(DemoSettings, ASettingsProblemIsShownUntilAKey) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  Session session;
+  const std::string missing = session.data_dir() + "/none.conf";
+  ASSERT_TRUE(session.start({ZANO_RUNTIME_DEMO}, {"ZANO_SETTINGS=" + missing})) << session.error();
+  std::string screen = session.dump();
+  EXPECT_NE(screen.find("Settings: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("none.conf: no such file"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Press any key to continue"), std::string::npos) << screen;
+  ASSERT_TRUE(session.type("{Enter}")) << session.error();
+  EXPECT_EQ(session.row(3).rfind("║   Name:", 0), 0u) << session.dump();
+}
+
 }  // namespace
 }  // namespace zano::e2e

@@ -122,9 +122,11 @@ TEST_F(InstallTest, InstalledProgramFindsItsHelpAndTheProgramsBesideIt) {
   Session session;
   ASSERT_EQ(shell(quote(prefix_ + "/bin/zanotots-demo-data") + " " + quote(session.data_dir()), &out), 0)
       << out;
-  // No settings file, and the installation not on PATH.
+  // An empty settings file (a path naming no file is a problem the program
+  // shows), and the installation not on PATH.
+  std::ofstream(root_ + "/empty.conf").close();
   ASSERT_TRUE(session.start({prefix_ + "/bin/zanotots"},
-                            {"ZANO_SETTINGS=" + root_ + "/no-such.conf", "PATH=/usr/bin:/bin"}))
+                            {"ZANO_SETTINGS=" + root_ + "/empty.conf", "PATH=/usr/bin:/bin"}))
       << session.error() << "\n" << session.dump();
   EXPECT_NE(session.dump().find("Start Program"), std::string::npos) << session.dump();
 

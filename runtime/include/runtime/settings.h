@@ -72,12 +72,20 @@ struct Settings {
 // directory (install_dirs_for).
 Settings default_settings();
 
+// Limits of a settings file and of one of its lines.
+inline constexpr size_t kMaxSettingsFile = size_t(1) << 20;
+inline constexpr size_t kMaxSettingsLine = 4096;
+
 // Reads a settings file over *s. Unknown keys and bad values are skipped and
-// described in *problems (one text per line, with its line number); a missing
-// file is not a problem (returns true, *s unchanged). false when the file
-// exists but cannot be read.
-bool load_settings_file(const std::string& path, Settings* s, std::vector<std::string>* problems);
-// Parses settings text (the file's contents) over *s.
+// described in *problems (one text per line, with its line number; bytes that
+// are not printable shown as \xNN). A missing file is not a problem unless
+// the path was `named` by the user (returns true, *s unchanged). false, with
+// the path and why in *problems and nothing read, when the file cannot be
+// read, is a directory or a device, or is larger than kMaxSettingsFile.
+bool load_settings_file(const std::string& path, Settings* s, std::vector<std::string>* problems,
+                        bool named = false);
+// Parses settings text (the file's contents) over *s; a line longer than
+// kMaxSettingsLine is skipped as a problem.
 void parse_settings(std::string_view text, Settings* s, std::vector<std::string>* problems);
 
 // $ZANO_SETTINGS when set and not empty, else kSettingsDefaultPath.
@@ -88,6 +96,10 @@ std::string settings_path();
 const Settings& settings();
 // Replaces the process-wide settings (tests, or a program that loaded them itself).
 void install_settings(Settings s);
+// The problems settings() found in its file ("path: line n: ..."), each
+// handed out once, for a program to show where the user reads them (the
+// run time shows them when it starts; they go to standard error too).
+std::vector<std::string> take_settings_problems();
 
 // True when the typed text (trailing blanks dropped) is the access password.
 bool access_password_matches(std::string_view typed);
