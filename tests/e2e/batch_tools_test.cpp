@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,6 +116,21 @@ TEST(BatchTools, Batchtool12PrintsWhatLedgerHolds) {
   EXPECT_TRUE(s.wait_end()) << s.dump();
   EXPECT_NE(read_file(setup.printer).find("DEAR PARENT"), std::string::npos);
   EXPECT_TRUE(fs::exists(ledger / "C2_1001.CLT"));
+}
+
+TEST(BatchTools, AMenuEndsWhenItsTerminalGoesAway) {
+  if (!tmux_available()) GTEST_SKIP() << "no tmux";
+  for (bool hang_up : {true, false}) {
+    Session s;
+    Scene scene(s);
+    ASSERT_TRUE(s.start({tool("batchtool08")}, scene.env)) << s.error() << s.dump();
+    ASSERT_TRUE(s.type("{F2}")) << s.error() << s.dump();
+    if (hang_up)
+      ASSERT_TRUE(s.kill_session());
+    else
+      ASSERT_TRUE(s.signal(SIGTERM));
+    EXPECT_TRUE(s.wait_end()) << (hang_up ? "hang-up" : "SIGTERM");
+  }
 }
 
 #endif

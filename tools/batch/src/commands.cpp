@@ -159,7 +159,13 @@ CommandResult SystemCommandRunner::run_program(std::string_view line) {
   CommandResult result;
   if (rc == 0) {
     int status = 0;
+    bool passed_on = false;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      // Told to end (or hung up): the program running now is told too.
+      if (!passed_on && console_ && console_->gone()) {
+        ::kill(pid, SIGTERM);
+        passed_on = true;
+      }
     }
     result.ran = true;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status)

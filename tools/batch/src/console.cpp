@@ -53,7 +53,9 @@ class TerminalConsole final : public Console {
     struct sigaction sa {};
     sa.sa_handler = on_hangup;
     sigemptyset(&sa.sa_mask);
+    // A hang-up, or being told to end, takes every menu's leave key.
     sigaction(SIGHUP, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
     read_size();
   }
 

@@ -38,7 +38,7 @@ const Script& batchtool09() {
 
       // Screen 2, under the directory that "cd" showed.
       draw_box(1, 15, 1, 8, 58, 9, 6),
-      tagged(11, 7, "The folders are made in the data directory shown above."),
+      tagged(11, 7, "The folders go into the data directory shown above."),
       tagged(11, 8, "A folder that is there already is kept as it is."),
       tagged(11, 10, "<yellow>Press any key<normal>"),
       tagged(11, 12, "to make the folders . . ."),

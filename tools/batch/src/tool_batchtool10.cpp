@@ -11,7 +11,7 @@ namespace zano::batch {
 
 namespace {
 const std::string kBanner = " " + std::string(76, '\xDB');  // 78 stored
-const std::string kFrame18 = "   " + std::string(15, '\xC4');
+const std::string kFrame18 = "   " + std::string(17, '\xC4');
 const std::string kFrame20 = "   " + std::string(17, '\xC4');
 
 // Print one kind.
