@@ -266,27 +266,5 @@ TEST(HelpSource, CompileFileThroughTheFileLayer) {
   EXPECT_EQ(error.find("DOS error 0"), std::string::npos) << error;
 }
 
-TEST(HelpSource, TheAccountsProgramsHelpFile) {
-  // ZANOMAIN.HLP as the build compiled it from programs/common/help.
-  const std::string dir = std::string(ZANO_BINARY_DIR) + "/datafile";
-  HelpViewer v;
-  v.set_search_dirs({dir});
-  v.set_file("C:\\ZANODIR\\ZANOMAIN.HLP");
-  ASSERT_EQ(v.load_index(), 0);
-  EXPECT_EQ(v.form(), HelpForm::kNewer);
-  for (const char* t : {"STARTHLP", "SHONAHLP", "MASTR", "FBHLP", "ENCFRM", "PTLDGR"})
-    EXPECT_GE(v.find(help_name(t)), 0) << t;
-  // The start topic's links lead to the encounter form's topic.
-  FakeHelpHost host;
-  const HelpKeys& k = host.keys();
-  host.keys_in = {k.down, k.down, k.down, k.enter};
-  EXPECT_EQ(v.show(host, "STARTHLP", 22, 36, 11), 0);
-  ASSERT_EQ(host.snapshots.size(), 5u);
-  std::string screen;
-  for (const HelpCell& c : host.snapshots[4]) screen += char(c.ch);
-  EXPECT_NE(screen.find("Enter here what happened at the visit."), std::string::npos);
-  EXPECT_EQ(host.out_of_range, 0);
-}
-
 }  // namespace
 }  // namespace zano

@@ -102,9 +102,12 @@ void Screen::paint(int row, int col, int width, uint8_t attr) {
 void Screen::frame(int row, int col, int height, int width, Frame style, std::string_view title,
                    int attr) {
   if (style == Frame::kNone || height < 2 || width < 2) return;
-  const bool dbl = style == Frame::kDouble;
-  const uint8_t tl = dbl ? 0xC9 : 0xDA, tr = dbl ? 0xBB : 0xBF, bl = dbl ? 0xC8 : 0xC0,
-                br = dbl ? 0xBC : 0xD9, hz = dbl ? 0xCD : 0xC4, vt = dbl ? 0xBA : 0xB3;
+  const bool dbl = style == Frame::kDouble, ends = style == Frame::kDoubleTopBottom;
+  uint8_t tl = dbl ? 0xC9 : 0xDA, tr = dbl ? 0xBB : 0xBF, bl = dbl ? 0xC8 : 0xC0, br = dbl ? 0xBC : 0xD9,
+          hz = dbl ? 0xCD : 0xC4, vt = dbl ? 0xBA : 0xB3;
+  if (ends) {  // ╒═╕ │ │ ╘═╛
+    tl = 0xD5, tr = 0xB8, bl = 0xD4, br = 0xBE, hz = 0xCD, vt = 0xB3;
+  }
   uint8_t a = resolve(attr);
   int bottom = row + height - 1, right = col + width - 1;
   for (int x = col + 1; x < right; ++x) {

@@ -79,6 +79,30 @@ TEST(Screen, CentredWindowAndRelativeDrawing) {
   EXPECT_EQ(s.cursor_col(), 20);
 }
 
+TEST(Screen, FrameStyles) {
+  struct Case {
+    Frame style;
+    uint8_t top_left, top, top_right, side, bottom_left, bottom, bottom_right;
+  };
+  const Case cases[] = {
+      {Frame::kSingle, 0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xC4, 0xD9},
+      {Frame::kDouble, 0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xCD, 0xBC},
+      {Frame::kDoubleTopBottom, 0xD5, 0xCD, 0xB8, 0xB3, 0xD4, 0xCD, 0xBE},  // double lines only at the ends
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.frame(2, 3, 4, 6, c.style);
+    EXPECT_EQ(s.cell(2, 3).ch, c.top_left);
+    EXPECT_EQ(s.cell(2, 5).ch, c.top);
+    EXPECT_EQ(s.cell(2, 8).ch, c.top_right);
+    EXPECT_EQ(s.cell(3, 3).ch, c.side);
+    EXPECT_EQ(s.cell(4, 8).ch, c.side);
+    EXPECT_EQ(s.cell(5, 3).ch, c.bottom_left);
+    EXPECT_EQ(s.cell(5, 6).ch, c.bottom);
+    EXPECT_EQ(s.cell(5, 8).ch, c.bottom_right);
+  }
+}
+
 TEST(Screen, ColoursDefaultAndExplicit) {
   Screen s;
   s.open_window({1, 1, 25, 80, Frame::kNone, "", 0, 7});

@@ -48,7 +48,8 @@ TEST_F(AccountsTest, PatientAddedThroughTheScreensAndCtrlEscEndsThroughTheClosin
   EXPECT_TRUE(shows("Record will be Added")) << session.dump();
   ASSERT_TRUE(session.type("{F5}{Down}{Enter}")) << session.error() << "\n" << session.dump();
   EXPECT_NE(session.row(2).find("Dr: DRB"), std::string::npos) << session.dump();
-  ASSERT_TRUE(session.type("MILLER{Enter}ZOE{Enter}{Enter}{Enter}{Enter}X{Enter}03/14/21{Enter}"
+  // The pick leaves Dr selected, showing DRB: Enter moves on.
+  ASSERT_TRUE(session.type("{Enter}MILLER{Enter}ZOE{Enter}{Enter}{Enter}{Enter}X{Enter}03/14/21{Enter}"
                            "{F5}{Enter}{Ctrl-Enter}"))
       << session.error() << "\n" << session.dump();
   // Back on the list, the new patient among the others.

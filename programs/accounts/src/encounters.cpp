@@ -3,6 +3,7 @@
 #include <string>
 
 #include "accounts/encounters.h"
+#include "common/help_topics.h"
 #include "accounts/zanotots.h"
 #include "common/encounter_form.h"
 #include "common/list_screen.h"
@@ -106,7 +107,7 @@ void FB_TBL() {
   l.file = &SERVICE.file();
   l.decl = &kServiceFile;
   l.key = "SER:ID2_KEY";
-  l.help = "FBHLP";
+  l.help = main_help("FBHLP");
   l.texts = {{1, 10, "ZANOTOTS Version 3.1"},
              {3, 34, "ENCOUNTER FORMS"},
              {6, 10, "EncNo  DateServ PstgDate  Principal Diagnosis"},
@@ -210,15 +211,15 @@ void SHO_ENCNTRS() {
   l.file = &SERVICE.file();
   l.decl = &kServiceFile;
   l.key = "SER:ENC_KEY";
-  l.help = "SHOENC";
+  l.help = main_help("SHOENC");
   l.texts = {{1, 22, "Locate Encounter Form by Enc_No:"},
              {3, 5, "EncNo"},
              {3, 12, "ID_No"},
-             {3, 19, "Name: Last"},
-             {3, 35, "First"},
-             {3, 47, "Rpt_Date"},
-             {3, 56, "PstgDate"},
-             {3, 65, "Dr."},
+             {3, 18, "Name: Last"},  // each over its data in the row below
+             {3, 33, "First"},
+             {3, 44, "Rpt_Date"},
+             {3, 53, "PstgDate"},
+             {3, 62, "Dr."},
              {22, 11, "<F1> Help"},
              {22, 26, "<ENTER> Edit Form"},
              {22, 48, "<DEL> Delete Form"},

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "accounts/zanotots.h"
+#include "common/help_topics.h"
 #include "common/patient.h"
 #include "runtime/keys.h"
 #include "runtime/values.h"
@@ -45,7 +46,7 @@ ListSpec master_list(bool by_name) {
   l.decl = &MASTER.decl();
   l.key = by_name ? KeyLabel("MAS:LNAME_KEY") : KeyLabel("MAS:ID_KEY");
   l.window = {1, 1, kScreenRows, kScreenCols, Frame::kNone, {}, 15, 1};
-  l.help = by_name ? "SHONAHLP" : "SHOIDHLP";
+  l.help = by_name ? main_help("SHONAHLP") : main_help("SHOIDHLP");
   l.row = 7;
   l.rows = 15;
   l.texts = {{2, 37, "ZANOTOTS"},
@@ -78,13 +79,13 @@ ListSpec master_list(bool by_name) {
     l.width = 73;
     l.texts.insert(l.texts.end(), {{3, 6, "Find ID No:"},
                                    {3, 29, "Find Record by ID Number"},
-                                   {5, 5, "ID_No"},
-                                   {5, 18, "Name"},
-                                   {5, 46, "DOB"},
+                                   {5, 5, "ID_No"},  // each over its data
+                                   {5, 13, "Name"},
+                                   {5, 45, "DOB"},
                                    {5, 55, "AcctType"},
                                    {5, 64, "Home Phone"},
                                    {25, 70, "F1 HELP"}});
-    l.columns = {text_column(5, 5, id), text_column(13, 29, name), text_column(45, 8, dob), text_column(56, 5, type),
+    l.columns = {text_column(5, 5, id), text_column(13, 29, name), text_column(45, 8, dob), text_column(55, 5, type),
                  text_column(64, 13, phone)};
     auto find_id = std::make_shared<int32_t>(0);  // the number typed, the list's own
     FieldSpec f;
@@ -188,7 +189,7 @@ void UPD_MASTER() {
   fs.file = &MASTER.file();
   fs.decl = &MASTER.decl();
   fs.window = {1, 1, kScreenRows, kScreenCols, Frame::kDouble, {}, 15, 1};
-  fs.help = "MASTR";
+  fs.help = main_help("MASTR");
   fs.texts = {{1, 32, "MASTER FILE RECORD"},
               {2, 7, "F1 for Help"},
               {2, 60, "Dr:"},
@@ -240,7 +241,7 @@ void UPD_MASTER() {
   FormField dr = entry(2, 64, "@S5", "MAS:DOCTOR");
   dr.rule = [](RecordForm& f) { return !f.buffer().get_string("MAS:DOCTOR").empty() || refuse(f); };
   const FieldId dr_field = fs.add(dr);
-  const FieldId last_name = fs.add(entry(5, 13, "@S15", "MAS:PT_LNAME", true));
+  fs.add(entry(5, 13, "@S15", "MAS:PT_LNAME", true));
   fs.add(entry(5, 36, "@S10", "MAS:PT_FNAME", true));
   fs.add(entry(5, 55, "@S8", "MAS:PT_MNAME"));
   FormField id = entry(5, 69, kIdPicture, "MAS:ID_NO", true);
@@ -271,12 +272,12 @@ void UPD_MASTER() {
   FormField acct = entry(7, 47, "@S5", "MAS:ACCT_TYPE");
   acct.rule = [](RecordForm& f) { return !f.buffer().get_string("MAS:ACCT_TYPE").empty() || refuse(f); };
   const FieldId acct_field = fs.add(acct);
-  const FieldId ssn_field = fs.add(entry(7, 68, ssn, "MAS:PT_SSN"));
+  fs.add(entry(7, 68, ssn, "MAS:PT_SSN"));
   fs.add(entry(9, 11, "@S20", "MAS:STREET_ADD"));
   const FieldId city_field = fs.add(entry(9, 38, "@S15", "MAS:CITY"));
-  const FieldId state_field = fs.add(entry(9, 61, "@S2", "MAS:STATE"));
+  fs.add(entry(9, 61, "@S2", "MAS:STATE"));
   const FieldId zip_field = fs.add(entry(9, 69, "@S10", "MAS:ZIP"));
-  const FieldId phone_field = fs.add(entry(10, 18, phone, "MAS:HOME_PHONE"));
+  fs.add(entry(10, 18, phone, "MAS:HOME_PHONE"));
   fs.add(entry(12, 21, "@S15", "MAS:MOTH_LNAME"));
   fs.add(entry(12, 44, "@S9", "MAS:MOTH_FNAME"));
   fs.add(entry(12, 67, ssn, "MAS:MOTH_SSN"));
@@ -308,19 +309,11 @@ void UPD_MASTER() {
     return v <= 100 || refuse(f, "Discount beyond 100 refused");
   };
 
-  // F5 picks from the code tables, then moves on.
-  FormPick dr_pick = pick(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", "MAS:DOCTOR", DOC_LIST);
-  dr_pick.then = last_name;
-  fs.at(dr_field).picks = {dr_pick};
-  FormPick acct_pick = pick(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", "MAS:ACCT_TYPE", ACCT_LIST);
-  acct_pick.then = ssn_field;
-  fs.at(acct_field).picks = {acct_pick};
-  FormPick city_pick = pick(CITY, "CIT:CITY_KEY", "CIT:CITY", "MAS:CITY", CIT_LIST);
-  city_pick.then = state_field;
-  fs.at(city_field).picks = {city_pick};
-  FormPick zip_pick = pick(ZIPCODE, "ZIP:ZIP_KEY", "ZIP:ZIPCODE", "MAS:ZIP", ZIP_TABL);
-  zip_pick.then = phone_field;
-  fs.at(zip_field).picks = {zip_pick};
+  // F5 picks from the code tables; the field stays selected, showing the value picked.
+  fs.at(dr_field).picks = {pick(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", "MAS:DOCTOR", DOC_LIST)};
+  fs.at(acct_field).picks = {pick(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", "MAS:ACCT_TYPE", ACCT_LIST)};
+  fs.at(city_field).picks = {pick(CITY, "CIT:CITY_KEY", "CIT:CITY", "MAS:CITY", CIT_LIST)};
+  fs.at(zip_field).picks = {pick(ZIPCODE, "ZIP:ZIP_KEY", "ZIP:ZIPCODE", "MAS:ZIP", ZIP_TABL)};
 
   fs.pause_prompt = " Press Enter to accept; Esc to edit; Ctrl-Esc to abort ";
   fs.pause_row = 24;
@@ -367,8 +360,8 @@ void CUR_BAL() {
   l.file = &SERVICE.file();
   l.decl = &SERVICE.decl();
   l.key = "SER:ID2_KEY";
-  l.window = {0, 0, 9, 17, Frame::kDouble, {}, 15, 4};
-  l.help = "CURBAL";
+  l.window = {0, 0, 9, 17, Frame::kDoubleTopBottom, {}, 15, 4};
+  l.help = main_help("CURBAL");
   l.texts = {{2, 2, "Press Enter for"}, {3, 2, "Current Balance"}, {8, 2, "Esc to Continue"}};
   // A one-row list that is not meant to be read.
   l.row = 6;

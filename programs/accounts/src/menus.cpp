@@ -1,5 +1,6 @@
 // The start screen and the menus of ZANOTOTS, as MenuScreen instances.
 #include "accounts/encounters.h"
+#include "common/help_topics.h"
 #include "accounts/zanotots.h"
 #include "common/frame.h"
 #include "common/memory_files.h"
@@ -21,7 +22,7 @@ void START_UP() {
   Runtime& rt = runtime();
   MenuSpec m;
   m.window = {1, 1, kScreenRows, kScreenCols, Frame::kNone, {}, 7, 0};
-  m.help = "STARTHLP";
+  m.help = main_help("STARTHLP");
   m.texts = {{9, 62, "version 3.1"}, {10, 64, "network"}, {22, 36, "F1 for HELP"}};
   m.items = {{"Start Program", 16, 35, MAIN_MENU}, {"Exit Program; Are you sure?", 20, 29, nullptr}};
   m.esc_returns = false;
@@ -44,7 +45,7 @@ void MAIN_MENU() {
   Runtime& rt = runtime();
   MenuSpec m;
   m.window = {1, 1, kScreenRows, kScreenCols, Frame::kNone, {}, 7, 0};
-  m.help = "MAINHLP";
+  m.help = main_help("MAINHLP");
   m.texts = {{1, 3, "Available Memory:"},
              {3, 2, std::string(78, '\xDC')},
              {4, 32, "ZANOTOTS  Main Menu"},
@@ -69,7 +70,7 @@ void MAIN_MENU() {
 void MASTER_MENU() {
   MenuSpec m;
   m.window = {0, 0, 11, 45, Frame::kDouble, {}, 15, 1};
-  m.help = "MSTRMENU";
+  m.help = main_help("MSTRMENU");
   m.texts = {{2, 10, "Enter or Edit Master Record"}};
   m.items = {{"Find Record by Name", 5, 14, SHO_NAME},
              {"Find Record by ID Number", 7, 12, SHO_ID},
@@ -80,7 +81,7 @@ void MASTER_MENU() {
 void ENCNTR_MENU() {
   MenuSpec m;
   m.window = {0, 0, 12, 54, Frame::kDouble, {}, 15, 1};
-  m.help = "ENCMENU";
+  m.help = main_help("ENCMENU");
   m.texts = {{2, 5, "Note: To process an Encounter Form, an entry"},
              {3, 5, "for the patient must exist in the Master File."}};
   m.items = {{"Create/Edit/Delete Encounter Form", 6, 12, FB_TBL},
@@ -92,7 +93,7 @@ void ENCNTR_MENU() {
 void LEDGER_MENU() {
   MenuSpec m;
   m.window = {0, 0, 19, 50, Frame::kSingle, {}, 15, 1};
-  m.help = "LDGRMENU";
+  m.help = main_help("LDGRMENU");
   m.texts = {{2, 15, "Ledger & Statement Menu"}};
   // SEL_LDGR, PT_LDGR, GET_TYPE and SHO_LDGR come with the ledgers.
   m.items = {{"Display/Print Individual Patient Ledger", 5, 7, not_built()},
@@ -110,7 +111,7 @@ void BLNK_SCR() {
   ScreenSpec spec;
   uint8_t black = make_attr(0, 0);
   spec.window = {1, 1, kScreenRows, kScreenCols, Frame::kSingle, {}, 0, 0};
-  spec.help = "BLNKHLP";
+  spec.help = main_help("BLNKHLP");
   spec.texts = {{7, 35, "Blanks Screen", black}};
   FieldSpec hidden;
   hidden.kind = FieldKind::kHidden;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "accounts/zanotots.h"
+#include "common/help_topics.h"
 #include "common/code_table.h"
 #include "common/patient.h"
 #include "runtime/keys.h"
@@ -21,7 +22,7 @@ ListSpec list_on(ProgramDataFile& file, KeyLabel key) {
 
 // A pick list of one code table: one column in a small framed window.
 void code_list(ProgramDataFile& file, KeyLabel key, FieldLabel field, int height, int width, int rows,
-               const char* title, const char* help) {
+               const char* title, std::string_view help) {
   CodeTableSpec t;
   t.file = &file.file();
   t.decl = &file.decl();
@@ -35,7 +36,7 @@ void code_list(ProgramDataFile& file, KeyLabel key, FieldLabel field, int height
 }
 
 // The inactive and special lists: read-only, with a locator.
-void display_list(ProgramDataFile& file, KeyLabel key, const char* title, const char* help,
+void display_list(ProgramDataFile& file, KeyLabel key, const char* title, std::string_view help,
                   bool special) {
   ListSpec l = list_on(file, key);
   l.window = {0, 0, 25, 54, Frame::kDouble, {}, 15, 5};
@@ -74,16 +75,16 @@ void display_list(ProgramDataFile& file, KeyLabel key, const char* title, const 
 
 }  // namespace
 
-void DOC_LIST() { code_list(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", 8, 11, 6, "", "DOCLIST"); }
-void DR_LIST() { code_list(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", 8, 11, 6, "", "DOCLIST"); }
+void DOC_LIST() { code_list(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", 8, 11, 6, "", main_help("DOCLIST")); }
+void DR_LIST() { code_list(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", 8, 11, 6, "", main_help("DOCLIST")); }
 void ACCT_LIST() {
-  code_list(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", 15, 17, 11, "Account Type", "ACCTLIST");
+  code_list(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", 15, 17, 11, "Account Type", main_help("ACCTLIST"));
 }
 void CLM_LIST() {
-  code_list(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", 14, 15, 10, "Claim Types", "CLMLIST");
+  code_list(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", 14, 15, 10, "Claim Types", main_help("CLMLIST"));
 }
-void CIT_LIST() { code_list(CITY, "CIT:CITY_KEY", "CIT:CITY", 12, 19, 10, "", "CITLIST"); }
-void ZIP_TABL() { code_list(ZIPCODE, "ZIP:ZIP_KEY", "ZIP:ZIPCODE", 12, 14, 10, "", "ZIPLIST"); }
+void CIT_LIST() { code_list(CITY, "CIT:CITY_KEY", "CIT:CITY", 12, 19, 10, "", main_help("CITLIST")); }
+void ZIP_TABL() { code_list(ZIPCODE, "ZIP:ZIP_KEY", "ZIP:ZIPCODE", 12, 14, 10, "", main_help("ZIPLIST")); }
 
 void SHO_CODES() {
   CodeTableSpec t;
@@ -92,7 +93,7 @@ void SHO_CODES() {
   t.key = "COD:CLASS_KEY";
   t.window = {1, 0, 25, 48, Frame::kDouble, {}, 15, 3};
   t.rows = 21;
-  t.help = "CODELIST";
+  t.help = main_help("CODELIST");
   t.columns = {code_column("COD:CLASS", "Class"), code_column("COD:PROCODE", "CPTcode"),
                code_column("COD:MODIFIER", "Mod"), code_column("COD:DESCRIBE", "Service"),
                code_column("COD:CHARGE", "Charge", "@N6.2B")};
@@ -106,19 +107,19 @@ void SHO_DX() {
   t.key = "DXC:DX_KEY";
   t.window = {1, 0, 25, 40, Frame::kDouble, {}, 15, 3};
   t.rows = 21;
-  t.help = "DXLIST";
+  t.help = main_help("DXLIST");
   t.columns = {code_column("DXC:CATEGORY", "Category"), code_column("DXC:DIAGNOSIS", "Diagnosis"),
                code_column("DXC:DXCODE", "Code")};
   run_code_table(runtime(), t);
 }
 
-void SPECIAL_LST() { display_list(INACTIVE, "INA:PT_LNAME_KEY", "INACTIVE LIST", "INACTHLP", false); }
-void VS_LST() { display_list(SPECIAL, "SPE:NAME_KEY", "SPECIAL LIST", "SPECHLP", true); }
+void SPECIAL_LST() { display_list(INACTIVE, "INA:PT_LNAME_KEY", "INACTIVE LIST", main_help("INACTHLP"), false); }
+void VS_LST() { display_list(SPECIAL, "SPE:NAME_KEY", "SPECIAL LIST", main_help("SPECHLP"), true); }
 
 void ALPHA_TAB() {
   ListSpec l = list_on(MASTER, "MAS:LNAME_KEY");
   l.window = {1, 1, 25, 80, Frame::kDouble, {}, 15, 1};
-  l.help = "TABLHLP";
+  l.help = main_help("TABLHLP");
   l.texts = {{2, 20, "Last Name:"}, {3, 6, "ZANOTOTS"}, {4, 4, "Version 3.1"},
              {3, 50, "DOB"},        {3, 59, "ID_No"},   {3, 65, "Type"},
              {3, 71, "Dr."},        {3, 77, "C"},       {24, 31, "<F1> HELP"},
@@ -162,7 +163,7 @@ void SHO_INUM() {
   Runtime& rt = runtime();
   ScreenSpec spec;
   spec.window = {0, 0, 18, 47, Frame::kDouble, {}, 15, 3};
-  spec.help = "INSHLP";
+  spec.help = main_help("INSHLP");
   spec.texts = {{2, 14, "Insurance Information"}, {4, 4, "Patient ID No:"},
                 {7, 4, "Insurance Co:"},          {8, 4, "Insured:"},
                 {9, 4, "Policy No:"},             {10, 4, "Group No:"},

@@ -1,4 +1,5 @@
 // The pick and display lists and the number list on the test backend.
+#include "accounts/encounters.h"
 #include "accounts_util.h"
 
 namespace zano::tots::testing {
@@ -95,6 +96,33 @@ TEST_F(ListsTest, DiagnosisAndCodeListHeadingsStandOverTheirData) {
   expect_heading_over(codes, 2, 3, "CPTcode", "99213");
   expect_heading_over(codes, 2, 3, "Mod", "25");
   expect_heading_over(codes, 2, 3, "Service", "EST PT LIMITED");
+}
+
+TEST_F(ListsTest, NumberListAndEncounterNumberListHeadingsStandOverTheirData) {
+  add_patient(7, "ADAMS", "ANN");
+  MASTER.rec().set_string("MAS:HOME_PHONE", "2175550101");
+  ASSERT_EQ(MASTER.file().put(), 0);
+  std::vector<std::string> ids = screen_after("", SHO_ID);
+  expect_heading_over(ids, 5, 7, "ID_No", "    7");  // right-aligned in the heading's width
+  expect_heading_over(ids, 5, 7, "Name", "ADAMS, ANN");
+  expect_heading_over(ids, 5, 7, "AcctType", "PVT");
+  expect_heading_over(ids, 5, 7, "Home Phone", "(217)555-0101");
+
+  add_encounter(7, 12, 0, 1000, 0, 0, 0);
+  SERVICE.file().clear();
+  SERVICE.rec().set_long("SER:ENC_NO", 12);
+  ASSERT_EQ(SERVICE.file().get_by_key(key_number("SER:ENC_KEY")), 0);
+  SERVICE.rec().set_string("SER:DOCTOR", "DRA");
+  SERVICE.rec().set_long("SER:REPORT_DATE", 80000);
+  ASSERT_EQ(SERVICE.file().put(), 0);
+  std::vector<std::string> encs = screen_after("", SHO_ENCNTRS);
+  expect_heading_over(encs, 3, 4, "ID_No", "    7");
+  expect_heading_over(encs, 3, 4, "Name: Last", "ADAMS");
+  expect_heading_over(encs, 3, 4, "First", "ANN");
+  expect_heading_over(encs, 3, 4, "Dr.", "DRA");
+  size_t date = encs[3].find("Rpt_Date");
+  ASSERT_NE(date, std::string::npos);
+  EXPECT_EQ(encs[4][date + 2], '/') << encs[4];
 }
 
 }  // namespace

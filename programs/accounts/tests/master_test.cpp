@@ -184,5 +184,72 @@ TEST_F(MasterTest, EscFromCurBalWithoutComputingKeepsTheBalance) {
   EXPECT_EQ(MASTER.rec().get_money("MAS:UNOFF_BAL"), 0);
 }
 
+// The balance window has double lines at its top and bottom only.
+TEST_F(MasterTest, CurBalFrameHasDoubleLinesAtTopAndBottomOnly) {
+  uint32_t rec = add_patient(3, "CLARK", "CAL");
+  ASSERT_EQ(MASTER.file().get(rec), 0);
+  FORM_ACTION = form_action::kChange;
+  std::vector<uint8_t> corners;
+  backend.when_out = [&] {
+    // The window of 9 x 17 centred: rows 9 to 17, columns 32 to 48.
+    for (auto [r, c] : {std::pair{9, 32}, {9, 40}, {9, 48}, {13, 32}, {13, 48}, {17, 32}, {17, 40}, {17, 48}})
+      corners.push_back(rt->screen().cell(r, c).ch);
+    backend.type("{Esc}{CtrlEsc}");
+  };
+  run("{F10}", UPD_MASTER);
+  EXPECT_EQ(corners, (std::vector<uint8_t>{0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 0xBE}));
+}
+
+// After an F5 pick the same field stays selected, showing the value picked:
+// the form's rules name no next field.
+TEST_F(MasterTest, AfterAPickTheSameFieldStaysSelected) {
+  auto add = [](ProgramDataFile& f, FieldLabel order, TextLabel label, std::vector<const char*> values) {
+    int n = 0;
+    for (const char* v : values) {
+      f.file().clear();
+      f.rec().set_long(IntegerLabel::of(order).value(), ++n);
+      f.rec().set_string(label, v);
+      ASSERT_EQ(f.file().add(), 0);
+    }
+  };
+  add(DOCTOR, "DOC:ORDER", "DOC:DOCTOR", {"DRA", "DRB"});
+  add(CLMTYPE, "CLM:ORDER", "CLM:CLM_TYPE", {"PVT", "INS"});
+  add(CITY, "CIT:ORDER", "CIT:CITY", {"OAKDALE", "RIVERTON"});
+  add(ZIPCODE, "ZIP:ORDER", "ZIP:ZIPCODE", {"62701", "62702"});
+  struct Case {
+    const char* to_field;  // keys from the form's opening to the field
+    int row, col;
+    TextLabel label;
+    const char* picked;
+  };
+  const Case cases[] = {
+      {"", 2, 64, "MAS:DOCTOR", "DRB"},
+      {"{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}", 7, 47, "MAS:ACCT_TYPE", "INS"},
+      {"{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}", 9, 38, "MAS:CITY",
+       "RIVERTON"},
+      {"{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}", 9, 69,
+       "MAS:ZIP", "62702"},
+  };
+  uint32_t rec = add_patient(3, "CLARK", "CAL");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label.text()));
+    ASSERT_EQ(MASTER.file().get(rec), 0);
+    FORM_ACTION = form_action::kChange;
+    int row = 0, col = 0;
+    std::string shown;
+    backend.when_out = [&] {
+      row = rt->screen().cursor_row();
+      col = rt->screen().cursor_col();
+      shown = rt->screen().text_at(c.row, c.col, int(std::string(c.picked).size()));
+      backend.type("{CtrlEsc}");
+    };
+    run(std::string(c.to_field) + "{F5}{Down}{Enter}", UPD_MASTER);
+    EXPECT_EQ(row, c.row);
+    EXPECT_GE(col, c.col);
+    EXPECT_LT(col, c.col + int(c.label.field().length) + 1);
+    EXPECT_EQ(shown, c.picked);
+  }
+}
+
 }  // namespace
 }  // namespace zano::tots::testing

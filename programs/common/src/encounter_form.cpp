@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/encounter_form.h"
+#include "common/help_topics.h"
 #include "common/list_screen.h"
 #include "common/texts.h"
 #include "common/record_form.h"
@@ -127,7 +128,7 @@ FormSpec EncounterForm::build() {
   FormSpec spec;
   spec.file = &s;
   spec.decl = &kServiceFile;
-  spec.help = "ENCFRM";
+  spec.help = main_help("ENCFRM");
   spec.first_row = 24;
   spec.first_col = 32;
   spec.pause_prompt = "Enter to accept; Esc to edit; Ctrl-Esc to abort";

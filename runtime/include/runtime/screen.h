@@ -36,7 +36,8 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-enum class Frame { kNone, kSingle, kDouble };
+// kDoubleTopBottom: double lines at the top and bottom, single at the sides.
+enum class Frame { kNone, kSingle, kDouble, kDoubleTopBottom };
 
 // How the cursor looks: the entry engine shows insert mode as the underline
 // and overtype as the block, the way the PC's editors did.

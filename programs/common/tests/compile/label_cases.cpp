@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/form_action.h"
+#include "common/help_topics.h"
 #include "common/record.h"
 #include "common/record_form.h"
 
@@ -15,7 +16,7 @@ int label_case() {
   FormPick p;
   p.copies = {{"DOC:DOCTOR", "MAS:DOCTOR"}};
   return rec.get_long("MAS:ID_NO") + int(rec.get_money("MAS:UNOFF_BAL")) + key_number("MAS:ID_KEY") +
-         int(TextLabel("USER_NAME").index());
+         int(TextLabel("USER_NAME").index()) + int(main_help("SHOENC").size());
 #elif defined(LABEL_CASE_misspelt_field)
   return int(rec.get_string("MAS:PT_LNAM").size());
 #elif defined(LABEL_CASE_unknown_prefix)
@@ -32,6 +33,8 @@ int label_case() {
   FormPick p;
   p.copies = {{"DOC:DOCTR", "MAS:DOCTOR"}};
   return 0;
+#elif defined(LABEL_CASE_unknown_help_topic)
+  return int(main_help("SHOENCX").size());
 #elif defined(LABEL_CASE_run_time_text)
   std::string label = "MAS:ID_NO";
   return rec.get_long(label.c_str());
