@@ -323,6 +323,8 @@ std::string now_stamp() {
 
 }  // namespace
 
+std::string archive_problem(const std::string& path) { return check_archive(path, JobOptions{}).problem; }
+
 std::vector<ArchiveInfo> list_archives() {
   std::vector<ArchiveInfo> out;
   std::vector<TargetFolder> folders = {target_folder(Target{}, false)};

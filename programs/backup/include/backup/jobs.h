@@ -94,6 +94,10 @@ struct RestoreResult {
 };
 RestoreResult run_restore(const std::vector<RestoreStep>& steps, const JobOptions& options);
 
+// Reads an archive whole as a restore first does (headers, names, kinds,
+// groups, sums); empty when a restore would take it, else what is wrong.
+std::string archive_problem(const std::string& path);
+
 // "1,234,567".
 std::string grouped(uint64_t n);
 
