@@ -1,9 +1,16 @@
 #include "runtime/screen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "runtime/cp437.h"
 #include "runtime/runtime.h"
+#include "runtime/settings.h"
 #include "runtime/test_backend.h"
 
 namespace zano {
@@ -180,6 +187,41 @@ TEST(TestBackend, VirtualClockDrivesDateAndTime) {
   EXPECT_EQ(b.bells(), 1);
   b.virtual_clock().advance(24LL * 3600 * 1000);
   EXPECT_EQ(date_today(), d + 1);
+}
+
+}  // namespace
+}  // namespace zano
+
+namespace zano {
+namespace {
+
+// A program started by a batch tool counts on from the keys the tool's
+// programs read, and hands the count back in its last trace line.
+TEST(RuntimeTrace, CountsOnFromTheToolAndEndsWithTheKeys) {
+  std::string trace = ::testing::TempDir() + "runtime-trace-" + std::to_string(::getpid());
+  std::remove(trace.c_str());
+  Settings saved = settings();
+  Settings s = saved;
+  s.terminal_trace = trace;
+  install_settings(s);
+  for (bool child : {false, true}) {
+    if (child)
+      setenv("ZANO_TRACE_KEYS", "5", 1);
+    else
+      unsetenv("ZANO_TRACE_KEYS");
+    {
+      TestBackend b;
+      Runtime rt(b);
+      b.type("x");
+      rt.wait_key();
+    }
+    std::ifstream in(trace);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, child ? "keys 6\n" : "end\n");
+    std::remove(trace.c_str());
+  }
+  unsetenv("ZANO_TRACE_KEYS");
+  install_settings(saved);
 }
 
 }  // namespace
