@@ -1,5 +1,6 @@
 // The start screen and the menus of ZANOTOTS, as MenuScreen instances.
 #include "accounts/encounters.h"
+#include "accounts/ledger.h"
 #include "common/help_topics.h"
 #include "accounts/zanotots.h"
 #include "common/frame.h"
@@ -10,11 +11,6 @@
 namespace zano::tots {
 
 namespace {
-
-// An item whose screen comes with a later part of the program.
-std::function<void()> not_built() {
-  return [] { runtime().beep(); };
-}
 
 }  // namespace
 
@@ -95,11 +91,10 @@ void LEDGER_MENU() {
   m.window = {0, 0, 19, 50, Frame::kSingle, {}, 15, 1};
   m.help = main_help("LDGRMENU");
   m.texts = {{2, 15, "Ledger & Statement Menu"}};
-  // SEL_LDGR, PT_LDGR, GET_TYPE and SHO_LDGR come with the ledgers.
-  m.items = {{"Display/Print Individual Patient Ledger", 5, 7, not_built()},
-             {"Post Credits & Adjustments to Account", 7, 8, not_built()},
-             {"Select Claim Type", 9, 18, not_built()},
-             {"Display/Print Ledgers by Claim Type", 11, 8, not_built()},
+  m.items = {{"Display/Print Individual Patient Ledger", 5, 7, SEL_LDGR},
+             {"Post Credits & Adjustments to Account", 7, 8, PT_LDGR},
+             {"Select Claim Type", 9, 18, GET_TYPE},
+             {"Display/Print Ledgers by Claim Type", 11, 8, SHO_LDGR},
              {"Batch Print Diskfile Statement Reports", 13, 7, [] { G_RUNPROC("LGRGRP.EXE"); }},
              {"Delete Diskfile Statement Reports", 15, 10, [] { G_RUNPROC("DELSTAT.EXE"); }},
              {"Return to Main Menu", 17, 17, nullptr}};

@@ -215,15 +215,14 @@ class SavedService {
   std::vector<uint8_t> bytes_;
 };
 
-// A Ctrl-Esc among the keys typed while printing; other keys are dropped.
+// A Ctrl-Esc among the keys typed while printing; the keys before it are dropped.
 bool broken_off() {
   if (!has_runtime()) return false;
   Runtime& rt = runtime();
-  bool stop = false;
   while (rt.key_waiting()) {
-    if (rt.read_waiting_key() == key::kCtrlEsc) stop = true;
+    if (rt.read_waiting_key() == key::kCtrlEsc) return true;  // later keys stay for the screen
   }
-  return stop;
+  return false;
 }
 
 // The lone carriage return that starts a target (a disk file anew).

@@ -1,5 +1,6 @@
 #include "common/record_form.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/keys.h"
@@ -118,6 +119,9 @@ void RecordForm::run() {
   leaving_ = false;
   clear_form_message();
   opening_ = whole_record();
+  if (!spec_.opening_record.empty())
+    std::copy_n(spec_.opening_record.begin(), std::min(spec_.opening_record.size(), f.data_length()),
+                opening_.begin());
   edit_added_ = FORM_ACTION == form_action::kEditAdded;
   if (edit_added_) {
     op_ = FileOperation::kChange;

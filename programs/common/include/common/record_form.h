@@ -117,6 +117,10 @@ struct FormSpec {
   // The stop service for write errors; zano::stop by default. A hook that
   // returns leaves the form open at its second field.
   std::function<void(std::string_view message)> stop;
+  // The record's data as read, when the caller changed the buffer before the
+  // form opened (its change is then part of the edit, and the write compares
+  // the file with this); empty: the buffer as the form opens.
+  std::vector<uint8_t> opening_record;
 };
 
 enum class FileOperation { kAdd, kChange, kDelete };
