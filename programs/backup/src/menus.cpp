@@ -2,6 +2,7 @@
 // zanobackup under its eleven names (docs/backup.md).
 #include "backup/menus.h"
 
+#include "backup/help_topics.h"
 #include "common/frame.h"
 #include "common/menu_screen.h"
 #include "runtime/entry.h"
@@ -83,7 +84,7 @@ void BEGIN() {
   Runtime& rt = runtime();
   MenuSpec m;
   m.window = {4, 1, 18, 80, Frame::kDouble, {}, -1, -1};
-  m.help = "OPMENU";
+  m.help = nubk_help("OPMENU");
   m.texts = {{1, 26, " Back-Up Menu Shell for DOS 6+"},
              {4, 46, "*** IMPORTANT NOTE ***"},
              {6, 38, "These routines require the presence"},
@@ -124,7 +125,7 @@ void START_UP() {
   Runtime& rt = runtime();
   MenuSpec m;
   m.window = {2, 18, 24, 47, Frame::kDouble, {}, -1, -1};
-  m.help = "BKHLP";
+  m.help = bak_help("BKHLP");
   m.texts = {{1, 12, "\xFE"}, {1, 13, "ZANOTOTS BACK-UP MODULE"}, {1, 36, "\xFE"},
              {24, 36, "ver 3.1"}, {3, 21, "DRIVE A"}, {13, 21, "DRIVE B"},
              {23, 6, " F1 HELP "}};
