@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
 #include "common/declarations.h"
+#include "common/patient.h"
 #include "common/record.h"
 #include "datafile/dates.h"
 #include "runtime/records.h"
@@ -27,6 +31,17 @@ Value N(FieldLabel l, int64_t n) { return {l, {}, n, true}; }
 
 using Row = std::vector<Value>;
 
+void apply_row(RecordView& r, const Row& row) {
+  for (const Value& v : row) {
+    if (!v.is_number)
+      r.set_string(TextLabel::of(v.label).value(), v.text);
+    else if (auto money = DecimalLabel::of(v.label))
+      r.set_money(*money, v.number);
+    else
+      r.set_long(IntegerLabel::of(v.label).value(), int32_t(v.number));
+  }
+}
+
 int fill(const std::string& dir, const FileDecl& decl, const std::vector<Row>& rows,
          std::string* what) {
   std::string path = dir + "/" + std::string(decl.name);
@@ -39,14 +54,7 @@ int fill(const std::string& dir, const FileDecl& decl, const std::vector<Row>& r
     if (rc) break;
     f.clear();
     RecordView r(decl, f.data());
-    for (const Value& v : row) {
-      if (!v.is_number)
-        r.set_string(TextLabel::of(v.label).value(), v.text);
-      else if (auto money = DecimalLabel::of(v.label))
-        r.set_money(*money, v.number);
-      else
-        r.set_long(IntegerLabel::of(v.label).value(), int32_t(v.number));
-    }
+    apply_row(r, row);
     rc = f.add();
   }
   if (rc && what) *what = std::string(decl.name) + ": " + record_error_text(rc);
@@ -103,25 +111,55 @@ int create_demo_data(const std::string& dir, std::string* what) {
                S("MAS:CITY", city),         S("MAS:STATE", "IL"),     S("MAS:ZIP", zip),
                S("MAS:HOME_PHONE", phone),  S("MAS:STREET_ADD", "12 ELM STREET")};
   };
-  step(kMasterFile, {
+  // The encounters: each with its report date and date of service, the
+  // second of a patient with the balance before it as the form stores it.
+  const int32_t march2 = dob(2026, 3, 2), march9 = dob(2026, 3, 9);
+  const std::vector<Row> encounters = {
+      {N("SER:ID_NO", 1), N("SER:ENC_NO", 1), N("SER:REPORT_DATE", march2), N("SER:DATE_SERV_1", march2),
+       S("SER:WHERE", "OFF"), S("SER:CLAIM_TYPE", "PVT"), S("SER:DOCTOR", "DRA"),
+       S("SER:DIAGNOSIS_1", "OTITIS MEDIA"), S("SER:DCODE_1", "382.9"), S("SER:CPT_CODE_1", "99213"),
+       S("SER:EXP_1", "EST PT LIMITED"), N("SER:CHARGE_1", 5500), N("SER:HLD_CHG", 5500),
+       N("SER:AMT_PAID", 2000)},
+      {N("SER:ID_NO", 1), N("SER:ENC_NO", 2), N("SER:REPORT_DATE", march9), N("SER:DATE_SERV_1", march9),
+       S("SER:WHERE", "OFF"), S("SER:CLAIM_TYPE", "PVT"), S("SER:DOCTOR", "DRA"),
+       S("SER:DIAGNOSIS_1", "WELL CHILD EXAM"), S("SER:DCODE_1", "V20.2"), S("SER:CPT_CODE_1", "90700"),
+       S("SER:EXP_1", "DTAP VACCINE"), N("SER:CHARGE_1", 3000), N("SER:HLD_CHG", 3000),
+       N("SER:ENTR_PREVBAL", 3500)},
+  };
+  // Each patient's stored balance is the sum of his encounters, as the
+  // encounter form and CUR_BAL store it.
+  auto balance = [&encounters](int32_t id) {
+    int64_t sum = 0;
+    for (const Row& row : encounters) {
+      ServiceRecord ser;
+      apply_row(ser, row);
+      if (ser.get_long("SER:ID_NO") == id) sum += row_balance(ser);
+    }
+    return sum;
+  };
+  std::vector<Row> patients = {
       patient(1, "ANDERSON", "EMMA", "ROSE", false, dob(2019, 4, 12), "DRA", "PVT", "SPRINGFIELD", "62701", "2175550101"),
       patient(2, "BAKER", "LIAM", "JAMES", true, dob(2020, 9, 3), "DRB", "INS", "RIVERTON", "62702", "2175550102"),
       patient(3, "CARTER", "OLIVIA", "", false, dob(2018, 1, 23), "DRA", "MCAID", "OAKDALE", "62704", "2175550103"),
       patient(4, "DAVIS", "NOAH", "LEE", true, dob(2021, 6, 30), "DRC", "HMO", "SPRINGFIELD", "62711", "2175550104"),
-  });
-  // Two encounters of the first patient, so the balance has something to sum.
-  step(kServiceFile, {
-      {N("SER:ID_NO", 1), N("SER:ENC_NO", 1), S("SER:WHERE", "OFF"), S("SER:CLAIM_TYPE", "PVT"),
-       S("SER:DOCTOR", "DRA"), S("SER:CPT_CODE_1", "99213"), S("SER:EXP_1", "EST PT LIMITED"),
-       N("SER:CHARGE_1", 5500), N("SER:HLD_CHG", 5500), N("SER:AMT_PAID", 2000)},
-      {N("SER:ID_NO", 1), N("SER:ENC_NO", 2), S("SER:WHERE", "OFF"), S("SER:CLAIM_TYPE", "PVT"),
-       S("SER:DOCTOR", "DRA"), S("SER:CPT_CODE_1", "90700"), S("SER:EXP_1", "DTAP VACCINE"),
-       N("SER:CHARGE_1", 3000), N("SER:HLD_CHG", 3000)},
-  });
+  };
+  for (size_t i = 0; i < patients.size(); ++i) patients[i].push_back(N("MAS:UNOFF_BAL", balance(int32_t(i + 1))));
+  step(kMasterFile, patients);
+  step(kServiceFile, encounters);
   step(kInactiveFile, {{S("INA:PT_LNAME", "EVANS"), S("INA:PT_FNAME", "MIA"), N("INA:DOB", dob(2010, 2, 14)),
-                        N("INA:ID_NO", 90), S("INA:REASON", "MOVED")}});
+                        N("INA:ID_NO", 90), N("INA:INACT_DT", dob(2025, 11, 3)), S("INA:REASON", std::string(kInactiveReasons[0]))}});
   step(kSpecialFile, {{S("SPE:ID_NO", "00002"), S("SPE:PT_LNAME", "BAKER"), S("SPE:PT_FNAME", "LIAM"),
                        N("SPE:DOB", dob(2020, 9, 3))}});
+  // The folders the programs write their reports, claim forms, finance files
+  // and back-ups into.
+  for (const char* folder : {"LEDGER", "INSFRM", "FINANCE", "BKLDGR", "BACKUP"}) {
+    if (rc != 0) break;
+    std::string path = dir + "/" + folder;
+    if (::mkdir(path.c_str(), 0770) != 0 && errno != EEXIST) {
+      rc = 3;
+      if (what) *what = path + ": " + std::strerror(errno);
+    }
+  }
   if (rc == 0) {
     // The practice name of the start screen.
     UserConfigRecord cfg;

@@ -385,6 +385,10 @@ inline constexpr FileDecl kPrinterMenuNamesFile = {"MEMFILE3.DTA", "", "", "", 0
 inline constexpr FileDecl kLaserFlagFile = {"MEMFILE4.DTA", "", "", "", 0, 0, 3, tables::kLaserFlagFields, {}};
 
 
+// The words INA:REASON holds: the items of the inactive form's reason menu, in
+// menu order.
+inline constexpr std::string_view kInactiveReasons[] = {"MOVE", "TRANS", "COLL", "DSMIS", "OTHER"};
+
 // ZANOSUR declares and reads only the first 250 bytes of UserConfigRecord.
 inline constexpr size_t kUserConfigShortLength = 250;
 
