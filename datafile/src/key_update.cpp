@@ -17,7 +17,6 @@ class Tree {
 
   KeyFileHeader h;
   KeyUpdateStatus st = KeyUpdateStatus::ok;
-  bool dry_run = false;  // finish() writes nothing
   std::vector<uint32_t> to_free;
 
   size_t d() const { return h.entry_size; }
@@ -45,17 +44,32 @@ class Tree {
     }
     auto it = pages_.find(n);
     if (it != pages_.end()) return &it->second;
-    KeyPage p;
-    if (!key_page_read(s_, n, p)) {
+    uint8_t raw[kKeyPageSize];
+    uint8_t checks = 0;
+    if (!s_.read_page_checks(n, raw, &checks)) {
       fail(KeyUpdateStatus::unreadable);
       return nullptr;
     }
-    if (!key_page_check(p, h) || !keys_in_order(p)) {
+    KeyPage p;
+    key_page_decode(raw, p);
+    if (!key_page_check(p, h)) {
       fail(KeyUpdateStatus::damaged);
       return nullptr;
     }
+    if (!(checks & kKeysInOrder)) {
+      if (!keys_in_order(p)) {
+        fail(KeyUpdateStatus::damaged);
+        return nullptr;
+      }
+      s_.set_page_checked(n, kKeysInOrder);
+    }
+    stored_checks_[n] = checks;
     return &pages_.emplace(n, p).first->second;
   }
+
+  // The page checks a store may remember (KeyPageStore::page_checked).
+  static constexpr uint8_t kKeysInOrder = 1;
+  static constexpr uint8_t kLeafInOrder = 2;
 
   // Every page, leaf or upper: key bytes never fall from one entry to the next.
   bool keys_in_order(const KeyPage& p) const {
@@ -71,11 +85,15 @@ class Tree {
   KeyPage* leaf(uint32_t n) {
     KeyPage* p = get(n);
     if (!p || leaves_.count(n)) return p;
-    for (size_t i = 1; i < p->count; ++i)
-      if (key_entry_compare(p->entry(i - 1, d()), p->entry(i, d()), k()) >= 0) {
-        fail(KeyUpdateStatus::damaged);
-        return nullptr;
-      }
+    const bool as_stored = !dirty_.count(n);
+    if (!as_stored || !(stored_checks_[n] & kLeafInOrder)) {
+      for (size_t i = 1; i < p->count; ++i)
+        if (key_entry_compare(p->entry(i - 1, d()), p->entry(i, d()), k()) >= 0) {
+          fail(KeyUpdateStatus::damaged);
+          return nullptr;
+        }
+      if (as_stored) s_.set_page_checked(n, kLeafInOrder);
+    }
     leaves_.insert(n);
     return p;
   }
@@ -84,22 +102,20 @@ class Tree {
   // tree other than the root, not met before on this descent, naming its
   // parent, whose last key is the entry's key and whose first key is not below
   // the previous entry's key.
-  KeyPage* child(uint32_t parent_page, KeyPage& p, size_t i, std::set<uint32_t>& met) {
+  // (Pages in the map keep their place: p stays valid while get() adds.)
+  KeyPage* child(uint32_t parent_page, KeyPage& p, size_t i, std::vector<uint32_t>& met) {
     uint32_t c = key_entry_number(p.entry(i, d()));
-    if (c <= 1 || !met.insert(c).second) {
+    if (c <= 1 || std::find(met.begin(), met.end(), c) != met.end()) {
       fail(KeyUpdateStatus::damaged);
       return nullptr;
     }
-    // Copy what is needed of p: get() may add to the page map.
-    std::vector<uint8_t> sep(p.entry(i, d()) + kKeyRecordSize, p.entry(i, d()) + d());
-    std::vector<uint8_t> before;
-    if (i > 0) before.assign(p.entry(i - 1, d()) + kKeyRecordSize, p.entry(i - 1, d()) + d());
+    met.push_back(c);
     KeyPage* cp = get(c);
     if (!cp) return nullptr;
     if (cp->parent != parent_page || cp->count == 0 ||
-        key_bytes_compare(last_key(*cp), sep.data(), k()) != 0 ||
-        (!before.empty() &&
-         key_bytes_compare(cp->entry(0, d()) + kKeyRecordSize, before.data(), k()) < 0)) {
+        key_bytes_compare(last_key(*cp), p.entry(i, d()) + kKeyRecordSize, k()) != 0 ||
+        (i > 0 && key_bytes_compare(cp->entry(0, d()) + kKeyRecordSize,
+                                    p.entry(i - 1, d()) + kKeyRecordSize, k()) < 0)) {
       fail(KeyUpdateStatus::damaged);
       return nullptr;
     }
@@ -153,7 +169,7 @@ class Tree {
   // whose last key is not below it. Each child is checked as child() says.
   bool descend(const uint8_t* key, uint32_t& leaf_page) {
     uint32_t n = 1;
-    std::set<uint32_t> met{1};
+    std::vector<uint32_t> met{1};
     for (unsigned depth = 0; depth + 1 < h.levels; ++depth) {
       KeyPage* p = get(n);
       if (!p) return false;
@@ -173,7 +189,7 @@ class Tree {
   // Down the first (or last) entries to a leaf.
   bool edge_leaf(bool last, uint32_t& leaf_page) {
     uint32_t n = 1;
-    std::set<uint32_t> met{1};
+    std::vector<uint32_t> met{1};
     for (unsigned depth = 0; depth + 1 < h.levels; ++depth) {
       KeyPage* p = get(n);
       if (!p) return false;
@@ -193,17 +209,12 @@ class Tree {
     KeyPage* p = get(n);
     if (!p) return nullptr;
     uint32_t m = forward ? p->next : p->previous;
-    std::vector<uint8_t> edge;
-    if (p->count > 0) {
-      const uint8_t* e = p->entry(forward ? p->count - 1 : 0, d());
-      edge.assign(e, e + d());
-    }
+    const uint8_t* edge = p->count > 0 ? p->entry(forward ? p->count - 1 : 0, d()) : nullptr;
     KeyPage* q = leaf(m);
     if (!q) return nullptr;
     if ((forward ? q->previous : q->next) != n || q->count == 0 ||
-        (!edge.empty() &&
-         key_entry_compare(forward ? edge.data() : q->entry(q->count - 1, d()),
-                           forward ? q->entry(0, d()) : edge.data(), k()) >= 0)) {
+        (edge && key_entry_compare(forward ? edge : q->entry(q->count - 1, d()),
+                                   forward ? q->entry(0, d()) : edge, k()) >= 0)) {
       fail(KeyUpdateStatus::damaged);
       return nullptr;
     }
@@ -214,7 +225,7 @@ class Tree {
   bool locate(const uint8_t* t, KeyCursor& c) {
     uint32_t n = 0;
     if (!descend(t + kKeyRecordSize, n)) return false;
-    std::set<uint32_t> met{n};
+    std::set<uint32_t> met;  // leaves passed, once the walk leaves the first
     for (;;) {
       KeyPage* p = leaf(n);
       if (!p) return false;
@@ -225,6 +236,7 @@ class Tree {
         return true;
       }
       uint32_t m = p->next;
+      if (met.empty()) met.insert(n);
       if (!met.insert(m).second) return fail(KeyUpdateStatus::damaged);
       if (!neighbour(n, true)) return false;
       n = m;
@@ -476,8 +488,8 @@ class Tree {
     to_free.clear();
   }
 
-  // Header fields that follow from the tree, then the pages to the store.
-  KeyUpdateStatus finish() {
+  // Header fields that follow from the tree.
+  KeyUpdateStatus settle() {
     if (st == KeyUpdateStatus::ok) {
       uint32_t last = 0, first = 0;
       if (edge_leaf(true, last) && edge_leaf(false, first)) {
@@ -499,12 +511,50 @@ class Tree {
         }
       }
     }
-    if (st != KeyUpdateStatus::ok || dry_run) return st;
+    return st;
+  }
+
+  // The changed pages to the store.
+  KeyUpdateStatus write_pages() {
+    if (st != KeyUpdateStatus::ok) return st;
     for (uint32_t n : dirty_) {
       if (n > h.page_count) continue;
       if (!key_page_write(s_, n, pages_[n])) return fail(KeyUpdateStatus::write_failed), st;
+      // What this change wrote keeps the order it found (and checked).
+      s_.set_page_checked(n, uint8_t(kKeysInOrder | (leaves_.count(n) ? kLeafInOrder : 0)));
     }
+    dirty_.clear();
     return st;
+  }
+
+  KeyUpdateStatus insert(const uint8_t* entry) {
+    if (st != KeyUpdateStatus::ok || !usable()) return st;
+    KeyCursor c;
+    if (!locate(entry, c)) return st;
+    KeyPage* lp = get(c.page);
+    if (!lp) return st;
+    if (c.index < lp->count && key_entry_compare(lp->entry(c.index, d()), entry, k()) == 0)
+      return fail(KeyUpdateStatus::damaged), st;  // the entry is there already
+    if (h.entry_count == UINT32_MAX) return fail(KeyUpdateStatus::damaged), st;
+    insert_at(c.page, c.index, entry, int(h.levels) - 1);
+    ++h.entry_count;
+    return settle();
+  }
+
+  KeyUpdateStatus remove(const uint8_t* entry) {
+    if (st != KeyUpdateStatus::ok || !usable()) return st;
+    KeyCursor c;
+    if (!locate(entry, c)) return st;
+    KeyPage* lp = get(c.page);
+    if (!lp) return st;
+    if (c.index >= lp->count || key_entry_compare(lp->entry(c.index, d()), entry, k()) != 0)
+      return fail(KeyUpdateStatus::not_found), st;
+    if (h.entry_count == 0) return fail(KeyUpdateStatus::damaged), st;
+    remove_at(c.page, c.index, int(h.levels) - 1);
+    --h.entry_count;
+    collapse();
+    free_pages();
+    return settle();
   }
 
  private:
@@ -512,25 +562,29 @@ class Tree {
   std::map<uint32_t, KeyPage> pages_;
   std::set<uint32_t> dirty_;
   std::set<uint32_t> leaves_;  // leaves whose order has been checked
+  std::map<uint32_t, uint8_t> stored_checks_;  // what the store said of each page read
 };
 
 }  // namespace
 
+struct KeyFileEdit::Impl {
+  Impl(KeyPageStore& s, const KeyFileHeader& h) : t(s, h) {}
+  Tree t;
+};
+
+KeyFileEdit::KeyFileEdit(KeyPageStore& s, const KeyFileHeader& h)
+    : impl_(std::make_unique<Impl>(s, h)) {}
+KeyFileEdit::~KeyFileEdit() = default;
+KeyUpdateStatus KeyFileEdit::insert(const uint8_t* entry) { return impl_->t.insert(entry); }
+KeyUpdateStatus KeyFileEdit::remove(const uint8_t* entry) { return impl_->t.remove(entry); }
+KeyUpdateStatus KeyFileEdit::write() { return impl_->t.write_pages(); }
+const KeyFileHeader& KeyFileEdit::header() const { return impl_->t.h; }
+
 KeyUpdateStatus key_entry_insert(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry,
                                  bool dry_run) {
   Tree t(s, h);
-  t.dry_run = dry_run;
-  if (!t.usable()) return t.st;
-  KeyCursor c;
-  if (!t.locate(entry, c)) return t.st;
-  KeyPage* leaf = t.get(c.page);
-  if (!leaf) return t.st;
-  if (c.index < leaf->count && key_entry_compare(leaf->entry(c.index, t.d()), entry, t.k()) == 0)
-    return KeyUpdateStatus::damaged;  // the entry is there already
-  if (t.h.entry_count == UINT32_MAX) return KeyUpdateStatus::damaged;
-  t.insert_at(c.page, c.index, entry, int(t.h.levels) - 1);
-  ++t.h.entry_count;
-  KeyUpdateStatus st = t.finish();
+  KeyUpdateStatus st = t.insert(entry);
+  if (st == KeyUpdateStatus::ok && !dry_run) st = t.write_pages();
   if (st == KeyUpdateStatus::ok && !dry_run) h = t.h;
   return st;
 }
@@ -538,20 +592,8 @@ KeyUpdateStatus key_entry_insert(KeyPageStore& s, KeyFileHeader& h, const uint8_
 KeyUpdateStatus key_entry_remove(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry,
                                  bool dry_run) {
   Tree t(s, h);
-  t.dry_run = dry_run;
-  if (!t.usable()) return t.st;
-  KeyCursor c;
-  if (!t.locate(entry, c)) return t.st;
-  KeyPage* leaf = t.get(c.page);
-  if (!leaf) return t.st;
-  if (c.index >= leaf->count || key_entry_compare(leaf->entry(c.index, t.d()), entry, t.k()) != 0)
-    return KeyUpdateStatus::not_found;
-  if (t.h.entry_count == 0) return KeyUpdateStatus::damaged;
-  t.remove_at(c.page, c.index, int(t.h.levels) - 1);
-  --t.h.entry_count;
-  t.collapse();
-  t.free_pages();
-  KeyUpdateStatus st = t.finish();
+  KeyUpdateStatus st = t.remove(entry);
+  if (st == KeyUpdateStatus::ok && !dry_run) st = t.write_pages();
   if (st == KeyUpdateStatus::ok && !dry_run) h = t.h;
   return st;
 }

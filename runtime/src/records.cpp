@@ -224,10 +224,17 @@ long FileMap::read(int64_t offset, void* buf, size_t count) {
 }
 
 bool CachedKeyStore::read_page(uint32_t n, uint8_t out[kKeyPageSize]) {
+  uint8_t checks;
+  return read_page_checks(n, out, &checks);
+}
+
+bool CachedKeyStore::read_page_checks(uint32_t n, uint8_t out[kKeyPageSize], uint8_t* checks) {
+  *checks = 0;
   if (n != 0 && cache_.valid) {
     auto it = cache_.pages.find(n);
     if (it != cache_.pages.end()) {
-      std::memcpy(out, it->second.data(), kKeyPageSize);
+      std::memcpy(out, it->second.bytes.data(), kKeyPageSize);
+      *checks = it->second.checked;
       return true;
     }
   }
@@ -235,9 +242,17 @@ bool CachedKeyStore::read_page(uint32_t n, uint8_t out[kKeyPageSize]) {
     return false;
   if (n != 0 && cache_.valid) {
     if (cache_.pages.size() >= kMaxCachedPages) cache_.pages.clear();
-    std::memcpy(cache_.pages[n].data(), out, kKeyPageSize);
+    KeyCache::Page& c = cache_.pages[n];
+    std::memcpy(c.bytes.data(), out, kKeyPageSize);
+    c.checked = 0;
   }
   return true;
+}
+
+void CachedKeyStore::set_page_checked(uint32_t n, uint8_t check) {
+  if (!cache_.valid) return;
+  auto it = cache_.pages.find(n);
+  if (it != cache_.pages.end()) it->second.checked |= check;
 }
 
 bool CachedKeyStore::write_page(uint32_t n, const uint8_t in[kKeyPageSize]) {
@@ -247,7 +262,9 @@ bool CachedKeyStore::write_page(uint32_t n, const uint8_t in[kKeyPageSize]) {
   }
   if (n != 0 && cache_.valid) {
     if (cache_.pages.size() >= kMaxCachedPages) cache_.pages.clear();
-    std::memcpy(cache_.pages[n].data(), in, kKeyPageSize);
+    KeyCache::Page& c = cache_.pages[n];
+    std::memcpy(c.bytes.data(), in, kKeyPageSize);
+    c.checked = 0;
   }
   return true;
 }
@@ -630,26 +647,44 @@ int DataFile::check_unique(const uint8_t* rec, uint32_t self) {
 
 // Every key file change an update will make, worked out and checked on the
 // pages it touches without writing: a walk that meets damage refuses the
-// update (46) before anything of it is written. `was` entries are removed,
-// `now` entries inserted, for each touched key of record n.
-int DataFile::try_key_changes(const std::vector<bool>& touched, uint32_t n,
-                              const std::vector<std::vector<uint8_t>>* was,
-                              const std::vector<std::vector<uint8_t>>* now) {
+// update (46) before anything of it is written. For each touched key of
+// record n, the `was` entry is removed and the `now` entry inserted (an
+// empty key: none). The edits are written by write_key_changes.
+int DataFile::prepare_key_changes(const std::vector<bool>& touched, uint32_t n,
+                                  const std::vector<std::vector<uint8_t>>* was,
+                                  const std::vector<std::vector<uint8_t>>* now,
+                                  std::vector<std::unique_ptr<KeyFileEdit>>& edits) {
+  edits.clear();
+  edits.resize(touched.size());
+  stores_.resize(touched.size());
   for (size_t k = 0; k < touched.size(); ++k) {
     if (!touched[k]) continue;
     KeyFileControl& kc = *ctl_.key_files[k];
-    CachedKeyStore store(kc.handle, *caches_[k]);
+    stores_[k] = std::make_unique<CachedKeyStore>(kc.handle, *caches_[k]);
+    edits[k] = std::make_unique<KeyFileEdit>(*stores_[k], kc.header);
     std::vector<uint8_t> e(kc.header.entry_size);
     put_u32(e.data(), n);
     for (int pass = 0; pass < 2; ++pass) {
       const auto* list = pass == 0 ? was : now;
       if (!list || (*list)[k].empty()) continue;
       std::memcpy(e.data() + kKeyRecordSize, (*list)[k].data(), (*list)[k].size());
-      KeyUpdateStatus s = pass == 0 ? key_entry_remove(store, kc.header, e.data(), true)
-                                    : key_entry_insert(store, kc.header, e.data(), true);
+      KeyUpdateStatus s = pass == 0 ? edits[k]->remove(e.data()) : edits[k]->insert(e.data());
       if (s == KeyUpdateStatus::not_found) return record_error::kKeysDamaged;
       if (s != KeyUpdateStatus::ok) return key_status_error(s);
     }
+  }
+  return 0;
+}
+
+// Writes the prepared key changes; each key's header (in memory) takes its
+// new counts, written with the marker cleared.
+int DataFile::write_key_changes(std::vector<std::unique_ptr<KeyFileEdit>>& edits) {
+  for (size_t k = 0; k < edits.size(); ++k) {
+    if (!edits[k]) continue;
+    if (int r = key_status_error(edits[k]->write())) return r;
+    const uint32_t reserved = ctl_.key_files[k]->header.reserved;
+    ctl_.key_files[k]->header = edits[k]->header();
+    ctl_.key_files[k]->header.reserved = reserved;
   }
   return 0;
 }
@@ -1104,7 +1139,8 @@ int DataFile::add() {
     if (!encode_key(k, record_.data(), keys[k].data())) return fail(record_error::kBadFile);
     touched[k] = key_in_file(k, keys[k].data());
   }
-  if (int r = try_key_changes(touched, n, nullptr, &keys)) return fail(r);
+  std::vector<std::unique_ptr<KeyFileEdit>> edits;
+  if (int r = prepare_key_changes(touched, n, nullptr, &keys, edits)) return fail(r);
   if (int r = mark_keys(all_keys(), true)) return fail(r);
   uint32_t link = 0;
   if (ctl_.memo_handle != kNoFile)
@@ -1124,15 +1160,7 @@ int DataFile::add() {
   int wr = write_record(n, record_.data());
   record_[0] = status;
   if (wr != 0) return undo(wr);
-  for (size_t k = 0; k < touched.size(); ++k) {
-    if (!touched[k]) continue;
-    KeyFileControl& kc = *ctl_.key_files[k];
-    CachedKeyStore store(kc.handle, *caches_[k]);
-    std::vector<uint8_t> e(kc.header.entry_size);
-    put_u32(e.data(), n);
-    std::memcpy(e.data() + kKeyRecordSize, keys[k].data(), keys[k].size());
-    if (int r = key_status_error(key_entry_insert(store, kc.header, e.data()))) return undo(r);
-  }
+  if (int r = write_key_changes(edits)) return undo(r);
   if (reuse) {
     h.deleted_head = next_deleted;
     --h.deleted_count;
@@ -1185,13 +1213,14 @@ int DataFile::put() {
     now_in[k] = key_in_file(k, now[k].data());
     touched[k] = was_in[k] != now_in[k] || (now_in[k] && was[k] != now[k]);
   }
+  std::vector<std::unique_ptr<KeyFileEdit>> edits;
   {
     std::vector<std::vector<uint8_t>> out(ctl_.keys.size()), in(ctl_.keys.size());
     for (size_t k = 0; k < touched.size(); ++k) {
       if (was_in[k]) out[k] = was[k];
       if (now_in[k]) in[k] = now[k];
     }
-    if (int r = try_key_changes(touched, n, &out, &in)) return fail(r);
+    if (int r = prepare_key_changes(touched, n, &out, &in, edits)) return fail(r);
   }
   if (int r = mark_keys(all_keys(), true)) return fail(r);
   uint32_t old_link = get_u32(old.data() + 1), link = old_link;
@@ -1209,24 +1238,7 @@ int DataFile::put() {
   // The old memo is freed only once the record no longer names it.
   if (memo_changed && old_link != 0)
     if (int r = memo_free(old_link)) return fail(r);
-  for (size_t k = 0; k < touched.size(); ++k) {
-    if (!touched[k]) continue;
-    KeyFileControl& kc = *ctl_.key_files[k];
-    CachedKeyStore store(kc.handle, *caches_[k]);
-    std::vector<uint8_t> e(kc.header.entry_size);
-    put_u32(e.data(), n);
-    if (was_in[k]) {
-      std::memcpy(e.data() + kKeyRecordSize, was[k].data(), was[k].size());
-      KeyUpdateStatus s = key_entry_remove(store, kc.header, e.data());
-      if (s != KeyUpdateStatus::ok) return fail(s == KeyUpdateStatus::not_found
-                                                    ? record_error::kKeysDamaged
-                                                    : key_status_error(s));
-    }
-    if (now_in[k]) {
-      std::memcpy(e.data() + kKeyRecordSize, now[k].data(), now[k].size());
-      if (int r = key_status_error(key_entry_insert(store, kc.header, e.data()))) return fail(r);
-    }
-  }
+  if (int r = write_key_changes(edits)) return fail(r);
   if (int r = mark_keys(all_keys(), false)) return fail(r);
   if (nav_key_ > 0) cur_value_ = now[nav_key_ - 1];
   release();
@@ -1252,7 +1264,8 @@ int DataFile::del() {
     if (!encode_key(k, old.data(), was[k].data())) return fail(record_error::kBadFile);
     touched[k] = key_in_file(k, was[k].data());
   }
-  if (int r = try_key_changes(touched, n, &was, nullptr)) return fail(r);
+  std::vector<std::unique_ptr<KeyFileEdit>> edits;
+  if (int r = prepare_key_changes(touched, n, &was, nullptr, edits)) return fail(r);
   if (int r = mark_keys(all_keys(), true)) return fail(r);
   uint32_t old_link = get_u32(old.data() + 1);
   old[0] = RecordStatus::kDeleted;
@@ -1260,18 +1273,7 @@ int DataFile::del() {
   if (int r = write_record(n, old.data())) return fail(r);
   if (ctl_.memo_handle != kNoFile && old_link != 0)
     if (int r = memo_free(old_link)) return fail(r);
-  for (size_t k = 0; k < touched.size(); ++k) {
-    if (!touched[k]) continue;
-    KeyFileControl& kc = *ctl_.key_files[k];
-    CachedKeyStore store(kc.handle, *caches_[k]);
-    std::vector<uint8_t> e(kc.header.entry_size);
-    put_u32(e.data(), n);
-    std::memcpy(e.data() + kKeyRecordSize, was[k].data(), was[k].size());
-    KeyUpdateStatus s = key_entry_remove(store, kc.header, e.data());
-    if (s != KeyUpdateStatus::ok)
-      return fail(s == KeyUpdateStatus::not_found ? record_error::kKeysDamaged
-                                                  : key_status_error(s));
-  }
+  if (int r = write_key_changes(edits)) return fail(r);
   h.deleted_head = n;
   ++h.deleted_count;
   // Live bounds: look for the nearest live record inward.

@@ -63,7 +63,11 @@ struct KeyCache {
   bool sound = false;  // the whole tree was checked under this header
 
   FileMap map;
-  std::unordered_map<uint32_t, std::array<uint8_t, kKeyPageSize>> pages;
+  struct Page {
+    std::array<uint8_t, kKeyPageSize> bytes;
+    uint8_t checked = 0;  // the walks' checks these bytes passed
+  };
+  std::unordered_map<uint32_t, Page> pages;
 };
 
 // A key file's pages through its cache; writes go to the file and the cache.
@@ -73,6 +77,8 @@ class CachedKeyStore final : public KeyPageStore {
   bool read_page(uint32_t n, uint8_t out[kKeyPageSize]) override;
   bool write_page(uint32_t n, const uint8_t in[kKeyPageSize]) override;
   uint64_t size_bytes() override;
+  bool read_page_checks(uint32_t n, uint8_t out[kKeyPageSize], uint8_t* checks) override;
+  void set_page_checked(uint32_t n, uint8_t check) override;
 
  private:
   FileHandle h_;

@@ -105,6 +105,16 @@ class KeyPageStore {
   virtual bool write_pages(uint32_t first, const uint8_t* in, size_t count);
   // Length of the store in bytes.
   virtual uint64_t size_bytes() = 0;
+  // A store that keeps pages between operations may remember which checks
+  // (bits of the caller's own) page n's bytes as it holds them have passed,
+  // so that the next walk need not repeat them; the marks go with the bytes
+  // (a write of the page clears them). By default nothing is remembered.
+  // read_page, with the checks the bytes read have passed in *checks.
+  virtual bool read_page_checks(uint32_t n, uint8_t out[kKeyPageSize], uint8_t* checks) {
+    *checks = 0;
+    return read_page(n, out);
+  }
+  virtual void set_page_checked(uint32_t n, uint8_t check) {}
 };
 
 // A key file held in memory.

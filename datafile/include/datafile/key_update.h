@@ -26,6 +26,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "datafile/key_page.h"
@@ -59,6 +60,29 @@ KeyUpdateStatus key_entry_insert(KeyPageStore& s, KeyFileHeader& h, const uint8_
 // pages leave the tree; a root left with one child takes that child's place.
 KeyUpdateStatus key_entry_remove(KeyPageStore& s, KeyFileHeader& h, const uint8_t* entry,
                                  bool dry_run = false);
+
+// A change of one key file made of removals and insertions (each as the
+// functions above do it), worked out in memory and checked on every page it
+// touches; nothing is written until write(). An update prepares the change
+// of every key file before it writes anything, so damage on any of their
+// paths refuses the whole update and leaves every file as it was.
+class KeyFileEdit {
+ public:
+  KeyFileEdit(KeyPageStore& s, const KeyFileHeader& h);
+  ~KeyFileEdit();
+  KeyFileEdit(const KeyFileEdit&) = delete;
+  KeyFileEdit& operator=(const KeyFileEdit&) = delete;
+  // After a failure the edit stays failed (every later call gives the status).
+  KeyUpdateStatus insert(const uint8_t* entry);
+  KeyUpdateStatus remove(const uint8_t* entry);
+  // Writes the changed pages; the header to write is header().
+  KeyUpdateStatus write();
+  const KeyFileHeader& header() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // The first entry not below (key, record) in entry order; with `after` set,
 // the first entry above it. The entry (entry size bytes) goes to `out`.

@@ -104,7 +104,9 @@ TEST_F(ListScreenTest, DamagedKeysOfferTheRebuildInsteadOfAPartialList) {
     EXPECT_NE(offered.find("Press Ctrl-Enter to rebuild keys for TEST.DAT, Esc to leave"),
               std::string::npos);
     EXPECT_EQ(offered.find("N01"), std::string::npos) << "rows shown under the offer";
-    if (rebuild) EXPECT_EQ(after, "N01..N05");
+    if (rebuild) {
+      EXPECT_EQ(after, "N01..N05");
+    }
     EXPECT_EQ(st.backend.keys_left(), 0u);
   }
 }

@@ -44,6 +44,8 @@ namespace zano {
 
 struct KeyCache;
 class FileMap;
+class KeyFileEdit;
+class KeyPageStore;
 
 // Run-time error codes.
 namespace record_error {
@@ -241,9 +243,11 @@ class DataFile {
   int key_sound(size_t k);
   int step_checked(bool forward, const std::vector<uint8_t>& entry);
   bool key_matches(const uint8_t* rec, const std::vector<uint8_t>& key) const;
-  int try_key_changes(const std::vector<bool>& touched, uint32_t n,
-                      const std::vector<std::vector<uint8_t>>* was,
-                      const std::vector<std::vector<uint8_t>>* now);
+  int prepare_key_changes(const std::vector<bool>& touched, uint32_t n,
+                          const std::vector<std::vector<uint8_t>>* was,
+                          const std::vector<std::vector<uint8_t>>* now,
+                          std::vector<std::unique_ptr<KeyFileEdit>>& edits);
+  int write_key_changes(std::vector<std::unique_ptr<KeyFileEdit>>& edits);
   int rebuild_locked();
   int memo_load(const uint8_t* rec);
   int memo_free(uint32_t link);
@@ -281,6 +285,7 @@ class DataFile {
   int error_ = 0;
   HoldClock* clock_ = nullptr;
   std::vector<std::unique_ptr<KeyCache>> caches_;  // per key, pages between operations
+  std::vector<std::unique_ptr<KeyPageStore>> stores_;  // per key, under an update's edits
   std::unique_ptr<FileMap> data_map_;
 };
 
