@@ -37,6 +37,7 @@ struct Source {
   bool data = false;  // read under the lock of its data file
   uint64_t size = 0;
   std::string sum;
+  std::string set;  // the data file whose lock covers it
 };
 
 struct LockedSet {
@@ -87,12 +88,13 @@ std::vector<Source> collect(const std::vector<Group>& groups, std::vector<std::s
     for (const char* d : f.data_files) {
       auto dat = find_entry(data_dir(), d);
       if (!dat || !is_regular(join(data_dir(), *dat))) continue;
-      data_paths->push_back(join(data_dir(), *dat));
-      out.push_back({*dat, join(data_dir(), *dat), true, 0, ""});
+      std::string set = join(data_dir(), *dat);
+      data_paths->push_back(set);
+      out.push_back({*dat, set, true, 0, "", set});
       std::string_view stem = std::string_view(d).substr(0, std::strlen(d) - 4);
       for (const auto& e : entries)
         if (companion_of(stem, e) && is_regular(join(data_dir(), e)))
-          out.push_back({e, join(data_dir(), e), true, 0, ""});
+          out.push_back({e, join(data_dir(), e), true, 0, "", set});
     }
     for (const char* p : f.plain_files) {
       auto e = find_entry(data_dir(), p);
@@ -273,7 +275,7 @@ BackupResult run_backup(const ArchiveKind& kind, const Target& target, const Job
   remove_stale(folder.path, kTempMarker);
 
   std::vector<std::string> data_paths;
-  std::vector<Source> sources = collect(kind.groups, &data_paths, o);
+  std::vector<Source> sources = collect(kind.groups, &data_paths, JobOptions{});
   if (sources.empty()) {
     say(o, "No files of this group were found in " + data_dir() + "; nothing was written.");
     result.code = kNothingFound;
@@ -287,10 +289,18 @@ BackupResult run_backup(const ArchiveKind& kind, const Target& target, const Job
     result.code = code;
     return result;
   }
-  if (!gone.empty()) {
-    std::erase_if(sources, [&](const Source& s) {
-      return s.data && gone.find(join(data_dir(), s.rel) + "\n") != std::string::npos;
-    });
+  // Listed again under the locks: a key build that ran before them may have
+  // left other key files; a data file made since has no lock and waits for
+  // the next back-up.
+  std::vector<std::string> relisted;
+  sources = collect(kind.groups, &relisted, o);
+  std::erase_if(sources, [&](const Source& s) {
+    return s.data && std::none_of(locks.begin(), locks.end(), [&](const auto& l) { return l->dat_path == s.set; });
+  });
+  if (sources.empty()) {
+    say(o, "The group's files were removed meanwhile; nothing was written.");
+    result.code = kNothingFound;
+    return result;
   }
 
   std::string final_name;

@@ -430,8 +430,6 @@ RestoreResult run_restore(const std::vector<RestoreStep>& steps, const JobOption
 
   // 2. The exclusive presence lock of every current data file of the groups.
   std::vector<std::unique_ptr<StationLock>> locks;
-  std::vector<std::string> entries;
-  (void)file_io().list_dir(data_dir(), &entries);
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::milliseconds(int64_t(std::max(0.0, o.wait_seconds) * 1000));
   for (Group g : all_groups) {
@@ -469,7 +467,9 @@ RestoreResult run_restore(const std::vector<RestoreStep>& steps, const JobOption
     }
   }
 
-  // 3. What goes where.
+  // 3. What goes where, seen under the locks.
+  std::vector<std::string> entries;
+  (void)file_io().list_dir(data_dir(), &entries);
   std::vector<Placement> places;
   std::set<std::string> restored_stems;  // data sets the archives bring back
   for (size_t i = 0; i < archives.size(); ++i) {

@@ -158,6 +158,24 @@ TEST(BackupJob, AStationHoldingAFileExclusivelyPastTheWaitGivesCodeTwo) {
   EXPECT_EQ(run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'A'}, s.options(0.2)).code, kDone);
 }
 
+// A key build that ran between the listing and the locks took a key file
+// away: the archive holds the files as they are under the locks.
+std::string g_removed_on_lock;
+TEST(BackupJob, TheFilesAreListedAgainUnderTheLocks) {
+  Scratch s;
+  s.seed();
+  g_removed_on_lock = s.at("SERVICE.K02");
+  StationLock::set_before_lock_for_testing([] {
+    if (!g_removed_on_lock.empty()) ::unlink(g_removed_on_lock.c_str());
+  });
+  BackupResult r = run_backup(*archive_kind("SDATA"), Target{}, s.options());
+  StationLock::set_before_lock_for_testing(nullptr);
+  ASSERT_EQ(r.code, kDone) << s.lines.back();
+  Snapshot members = archive_members(r.archive);
+  EXPECT_TRUE(members.count("SERVICE.K01"));
+  EXPECT_FALSE(members.count("SERVICE.K02"));
+}
+
 TEST(BackupJob, ABackUpWhileAnotherStationWritesGivesSoundFiles) {
   Scratch s;
   s.seed();
