@@ -233,7 +233,7 @@ TEST_F(AccountsTest, EncounterWhereTakesTheHighlightedItemOnCtrlEnterAndShowsIts
   // Opened again, the form shows HOS stored.
   ASSERT_TRUE(session.type("{Enter}")) << session.error() << "\n" << session.dump();
   EXPECT_TRUE(shows("Record will be Changed")) << session.dump();
-  EXPECT_NE(session.row(2).find("Enc No:      3"), std::string::npos) << session.dump();
+  EXPECT_NE(session.row(2).find("Enc No:      9"), std::string::npos) << session.dump();
   EXPECT_EQ(session.lit(3), "1/02/26 HOS") << session.dump();  // the report date being edited
 }
 

@@ -111,20 +111,41 @@ int create_demo_data(const std::string& dir, std::string* what) {
                S("MAS:CITY", city),         S("MAS:STATE", "IL"),     S("MAS:ZIP", zip),
                S("MAS:HOME_PHONE", phone),  S("MAS:STREET_ADD", "12 ELM STREET")};
   };
-  // The encounters: each with its report date and date of service, the
-  // second of a patient with the balance before it as the form stores it.
-  const int32_t march2 = dob(2026, 3, 2), march9 = dob(2026, 3, 9);
+  // Ledgers worth looking at: visits with their charges and payments, a
+  // balance brought forward, receipts on account and adjustments posted from
+  // the ledger. Dates of service are mmddyy numbers, report and posting
+  // dates standard dates.
+  auto visit = [](int id, int enc, const char* type, const char* dr, int m, int d, const char* dx,
+                  const char* dcode, const char* code, const char* what, int64_t charge, int64_t paid) {
+    return Row{N("SER:ID_NO", id), N("SER:ENC_NO", enc), S("SER:WHERE", "OFF"), S("SER:CLAIM_TYPE", type),
+               S("SER:DOCTOR", dr), N("SER:REPORT_DATE", dob(2026, m, d)), N("SER:DATE_SERV_1", m * 10000 + d * 100 + 26),
+               S("SER:DIAGNOSIS_1", dx), S("SER:DCODE_1", dcode), S("SER:CPT_CODE_1", code), S("SER:EXP_1", what),
+               N("SER:CHARGE_1", charge), N("SER:HLD_CHG", charge), N("SER:AMT_PAID", paid)};
+  };
+  auto posting = [](int id, int enc, const char* type, const char* dr, int m, int d, int64_t roa, int64_t adj,
+                    int64_t bal_fwd) {
+    return Row{N("SER:ID_NO", id),        N("SER:ENC_NO", enc),     S("SER:WHERE", "OFF"),
+               S("SER:CLAIM_TYPE", type), S("SER:DOCTOR", dr),      N("SER:POSTING_DATE", dob(2026, m, d)),
+               N("SER:ROA", roa),         N("SER:ADJ_OFF", adj),    N("SER:BAL_FWD", bal_fwd)};
+  };
+  auto with_prior = [](Row r, int64_t prior) {
+    r.push_back(N("SER:ENTR_PREVBAL", prior));
+    return r;
+  };
   const std::vector<Row> encounters = {
-      {N("SER:ID_NO", 1), N("SER:ENC_NO", 1), N("SER:REPORT_DATE", march2), N("SER:DATE_SERV_1", march2),
-       S("SER:WHERE", "OFF"), S("SER:CLAIM_TYPE", "PVT"), S("SER:DOCTOR", "DRA"),
-       S("SER:DIAGNOSIS_1", "OTITIS MEDIA"), S("SER:DCODE_1", "382.9"), S("SER:CPT_CODE_1", "99213"),
-       S("SER:EXP_1", "EST PT LIMITED"), N("SER:CHARGE_1", 5500), N("SER:HLD_CHG", 5500),
-       N("SER:AMT_PAID", 2000)},
-      {N("SER:ID_NO", 1), N("SER:ENC_NO", 2), N("SER:REPORT_DATE", march9), N("SER:DATE_SERV_1", march9),
-       S("SER:WHERE", "OFF"), S("SER:CLAIM_TYPE", "PVT"), S("SER:DOCTOR", "DRA"),
-       S("SER:DIAGNOSIS_1", "WELL CHILD EXAM"), S("SER:DCODE_1", "V20.2"), S("SER:CPT_CODE_1", "90700"),
-       S("SER:EXP_1", "DTAP VACCINE"), N("SER:CHARGE_1", 3000), N("SER:HLD_CHG", 3000),
-       N("SER:ENTR_PREVBAL", 3500)},
+      // ANDERSON: 55.00 with 20.00 paid, and 30.00: 65.00.
+      visit(1, 1, "PVT", "DRA", 3, 2, "OTITIS MEDIA", "382.9", "99213", "EST PT LIMITED", 5500, 2000),
+      with_prior(visit(1, 2, "PVT", "DRA", 3, 9, "WELL CHILD EXAM", "V20.2", "90700", "DTAP VACCINE", 3000, 0), 3500),
+      // BAKER: 20.00 brought forward, 45.00 with 10.00 paid, 15.00 received
+      // on account and 5.00 adjusted: 35.00.
+      posting(2, 3, "INS", "DRB", 1, 2, 0, 0, 2000),
+      with_prior(visit(2, 4, "INS", "DRB", 1, 12, "PHARYNGITIS", "462", "99201", "NEW PT BRIEF", 4500, 1000), 2000),
+      posting(2, 5, "INS", "DRB", 2, 3, 1500, 500, 0),
+      // CARTER: 85.00, 25.00 written off and 60.00 received: settled.
+      visit(3, 6, "MCAID", "DRA", 2, 9, "WELL CHILD EXAM", "V20.2", "99381", "WELL CHILD <1", 8500, 0),
+      posting(3, 7, "MCAID", "DRA", 3, 2, 6000, 2500, 0),
+      // DAVIS: 55.00 with 10.00 paid, 45.00 past due (a first letter sent).
+      visit(4, 8, "HMO", "DRC", 1, 14, "ECZEMA", "692.9", "99213", "EST PT LIMITED", 5500, 1000),
   };
   // Each patient's stored balance is the sum of his encounters, as the
   // encounter form and CUR_BAL store it.
@@ -144,6 +165,12 @@ int create_demo_data(const std::string& dir, std::string* what) {
       patient(4, "DAVIS", "NOAH", "LEE", true, dob(2021, 6, 30), "DRC", "HMO", "SPRINGFIELD", "62711", "2175550104"),
   };
   for (size_t i = 0; i < patients.size(); ++i) patients[i].push_back(N("MAS:UNOFF_BAL", balance(int32_t(i + 1))));
+  // Whom the statements and letters are addressed to.
+  patients[0].insert(patients[0].end(), {S("MAS:MOTH_LNAME", "ANDERSON"), S("MAS:MOTH_FNAME", "KATE")});
+  patients[1].insert(patients[1].end(), {S("MAS:MOTH_LNAME", "BAKER"), S("MAS:MOTH_FNAME", "SARAH")});
+  patients[2].insert(patients[2].end(), {S("MAS:MOTH_LNAME", "CARTER"), S("MAS:MOTH_FNAME", "JOAN")});
+  patients[3].insert(patients[3].end(),
+                     {S("MAS:FATH_LNAME", "DAVIS"), S("MAS:FATH_FNAME", "MARK"), S("MAS:COL_STATUS", "C1")});
   step(kMasterFile, patients);
   step(kServiceFile, encounters);
   step(kInactiveFile, {{S("INA:PT_LNAME", "EVANS"), S("INA:PT_FNAME", "MIA"), N("INA:DOB", dob(2010, 2, 14)),
@@ -161,9 +188,14 @@ int create_demo_data(const std::string& dir, std::string* what) {
     }
   }
   if (rc == 0) {
-    // The practice name of the start screen.
+    // The practice name of the start screen, and what statements and letters print.
     UserConfigRecord cfg;
     cfg.set_string("USER_NAME", "SUNNYSIDE PEDIATRICS");
+    cfg.set_string("STMT_ADDR1", "400 MAIN STREET");
+    cfg.set_string("STMT_ADDR2", "SPRINGFIELD, IL 62701");
+    cfg.set_scaled("TELEPHONE", 2175550100, 0);
+    cfg.set_string("SIG_NAME", "PAT MORGAN");
+    cfg.set_string("SIG_TITLE", "BUSINESS MANAGER");
     std::string path = dir + "/MEMFILE.DTA";
     if (::stat(path.c_str(), &st) != 0) {
       MemoryFile m;

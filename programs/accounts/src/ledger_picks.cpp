@@ -117,7 +117,7 @@ void ALPHA_LED() {
                })};
   l.on_pass = [type](ListScreen& ls) {
     Screen& s = ls.runtime().screen();
-    s.text(1, 21, "\x11 ACCOUNT TYPE:");
+    s.text(1, 21, "\x11 ACCOUNT TYPE: ");
     s.text(1, 37, fit(type, 5) + " \x10");
     s.hline(23, 2, 61);
     if (!ls.page().empty()) ALPHA_LED_FOUND = true;

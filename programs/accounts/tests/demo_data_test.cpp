@@ -52,6 +52,8 @@ TEST_F(DemoData, EveryStoredBalanceIsTheSumOfTheEncounters) {
   EXPECT_GT(with_balance, 0);
 }
 
+// Visits carry report dates and dates of service; the postings made from the
+// ledger (no charges) carry their posting date instead.
 TEST_F(DemoData, EncountersCarryReportDatesAndDatesOfService) {
   DataFile service;
   ASSERT_EQ(service.open(dir + "/SERVICE.DAT"), 0);
@@ -59,11 +61,28 @@ TEST_F(DemoData, EncountersCarryReportDatesAndDatesOfService) {
   int n = 0;
   while (service.next() == 0) {
     RecordView s = buffer_view(service, kServiceFile);
+    if (s.get_money("SER:HLD_CHG") == 0 && s.get_long("SER:POSTING_DATE") != 0) continue;
     EXPECT_NE(s.get_long("SER:REPORT_DATE"), 0) << s.get_long("SER:ENC_NO");
     EXPECT_NE(s.get_long("SER:DATE_SERV_1"), 0) << s.get_long("SER:ENC_NO");
     ++n;
   }
   EXPECT_GT(n, 0);
+}
+
+TEST_F(DemoData, LedgersHoldEveryKindOfEntry) {
+  DataFile service;
+  ASSERT_EQ(service.open(dir + "/SERVICE.DAT"), 0);
+  service.position_first(key_number("SER:ENC_KEY"));
+  bool charge = false, paid = false, roa = false, adj = false, bal_fwd = false;
+  while (service.next() == 0) {
+    RecordView s = buffer_view(service, kServiceFile);
+    charge |= s.get_money("SER:HLD_CHG") != 0;
+    paid |= s.get_money("SER:AMT_PAID") != 0;
+    roa |= s.get_money("SER:ROA") != 0;
+    adj |= s.get_money("SER:ADJ_OFF") != 0;
+    bal_fwd |= s.get_money("SER:BAL_FWD") != 0;
+  }
+  EXPECT_TRUE(charge && paid && roa && adj && bal_fwd);
 }
 
 TEST_F(DemoData, InactiveReasonsComeFromTheDeclaredList) {
