@@ -117,7 +117,8 @@ void ledger(Ledger kind) {
       break;
   }
   l.col = cols.invoice;
-  l.width = 80 - cols.invoice - (kind == Ledger::kSelect ? 1 : 0);
+  // To the last column inside the frame (SHO_LDGR has none: to column 80).
+  l.width = by_type ? 79 : 77;
   const int width = l.width;
   l.columns = {text_column(cols.invoice, width, [cols, width](const RecordView& s) { return ledger_row(s, cols, width); })};
   FieldSpec patient_field;

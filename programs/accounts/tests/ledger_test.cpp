@@ -182,6 +182,20 @@ TEST_F(Ledgers, PostChgShowsTheReplacedAmountsBalance) {
   EXPECT_NE(screen.find("New Account Balance:      90.00"), std::string::npos) << screen;
 }
 
+// The posting is written; the balance, beyond what MAS:UNOFF_BAL holds, is
+// told and not stored.
+TEST_F(Ledgers, BalanceBeyondTheFieldIsToldAndNotStored) {
+  add_patient(7, "JONES", "ANN");
+  encounter(7, 1, 0, 6000000, 0, 0, 0);
+  encounter(7, 2, 0, 6000000, 0, 0, 0);
+  open_on(7);
+  // The last Enter answers the message box.
+  run(std::string("{Enter}{Enter}{Enter}{Enter}{Enter}") + kToday + "1{Enter}{Enter}{Enter}{Enter}{Ctrl-Esc}", PT_LDGR);
+  ASSERT_TRUE(read_encounter(1));
+  EXPECT_EQ(SERVICE.rec().get_money("SER:ROA"), 100);
+  EXPECT_EQ(stored(7), 0);
+}
+
 TEST_F(Ledgers, EscInLdgrNotePostsNothing) {
   add_patient(7, "JONES", "ANN");
   encounter(7, 1, 0, 15000, 0, 4000, 0);
@@ -256,6 +270,13 @@ TEST_F(Ledgers, GetTypeThenLedgerByTypeWithStatementAndLetter) {
       "{Esc}{Ctrl-Esc}",
       SHO_LDGR);
   EXPECT_TRUE(ALPHA_LED_FOUND);
+  // The ledger by type shows every column to the last.
+  open_on(2);
+  ALPHA_LED_FOUND = true;
+  std::string screen = waiting("{Enter}", SHO_LDGR);
+  EXPECT_EQ(row(screen, 5).substr(row(screen, 5).size() - 20), "     15.00      5.00") << screen;
+  EXPECT_NE(row(screen, 5).find("OFFBalFwdPVT       20.00"), std::string::npos) << screen;
+  backend.clear_keys();
   std::string statement = slurp(dir + "/LEDGER/2BRO.STM");
   EXPECT_NE(statement.find("Acct_Type: MCAID"), std::string::npos);
   EXPECT_NE(statement.find("Balance Due:      35.00"), std::string::npos);
