@@ -59,6 +59,10 @@ int compact_all(const std::string& dir, const std::function<void(std::string_vie
     if (r.exit_code == 0) {
       ++done;
       say("  " + name + " compacted, keys built.");
+    } else if (r.files > 0) {
+      // Compacted, every record kept, but records share a unique key.
+      ++failed;
+      say("  " + name + " compacted: " + r.text + ".");
     } else if (r.code == sort_code::kInUse) {
       ++in_use;
       say("  " + name + " is in use at another station: left as it was.");

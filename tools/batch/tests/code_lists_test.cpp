@@ -155,5 +155,36 @@ TEST(CompactAll, EveryFileInTurnAndTheCodes) {
   EXPECT_EQ(compact_all(d.path.string(), say, stop), 4);
 }
 
+// A file whose header counts fewer records than it holds is not compacted
+// (the copy would drop the rest): the job says so and leaves it as it was.
+TEST(CompactAll, AHeaderThatMiscountsItsRecordsLeavesTheFileAlone) {
+  std::atomic<bool> stop{false};
+  std::vector<std::string> said;
+  auto say = [&](std::string_view l) { said.emplace_back(l); };
+  Dir d;
+  make_city(d.at("CITY.DAT"));
+  {
+    DataFile f;
+    ASSERT_EQ(f.open(d.at("CITY.DAT")), 0);
+    add_city(f, 1, "A");
+    add_city(f, 2, "B");
+    add_city(f, 3, "C");
+  }
+  {
+    DataFileControl c;
+    c.handle = file_open(d.at("CITY.DAT"), kOpenReadWrite);
+    ASSERT_EQ(datafile_read_layout(c), OpenStatus::kOpened);
+    c.header.record_count = 1;
+    ASSERT_EQ(datafile_write_header(c), 0);
+    file_close(c.handle);
+  }
+  const auto before = fs::file_size(d.at("CITY.DAT"));
+  EXPECT_EQ(compact_all(d.path.string(), say, stop), 4);
+  EXPECT_NE(std::find(said.begin(), said.end(),
+                      "  CITY.DAT not compacted: Data file damaged - rebuild keys."),
+            said.end());
+  EXPECT_EQ(fs::file_size(d.at("CITY.DAT")), before);
+}
+
 }  // namespace
 }  // namespace zano::batch
