@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   });
   long scanned = 0;
   double e_scan = time_it([&] {
-    f.position_first(1);
+    if (f.position_first(1) != 0) return;
     while (f.next() == 0) ++scanned;
   });
   check(scanned == n, "scan count");

@@ -222,7 +222,7 @@ TEST_F(Damage, DamagedKeyFilesAreReadInFullOrReported) {
     expect_full_or_46(c.what);
     // The rebuild repairs every one of them.
     DataFile f;
-    f.open(path);
+    (void)f.open(path);  // the keys are rebuilt next
     ASSERT_EQ(0, f.build_keys());
     VerifyReport v = verify_data_file(path);
     EXPECT_TRUE(v.ok()) << failures(v);
@@ -372,7 +372,7 @@ std::set<int32_t> numbers_of(const std::string& path) {
   std::set<int32_t> out;
   DataFile f;
   if (f.open(path) != 0) return {-1};
-  f.position_first(0);
+  EXPECT_EQ(f.position_first(0), 0);
   while (f.next() == 0) out.insert(person_number(f));
   if (f.error_code() != re::kNoRecord) out.insert(-2);
   return out;
@@ -471,7 +471,7 @@ TEST(FailedAdd, OnAFullFileSystemNoFailedAddBecomesLive) {
         // What the program frame does next: reopen, rebuilding when told
         // (which a full disk may not allow: then nothing more is added).
         f.close();
-        if (f.open(path) == re::kKeysDamaged && f.build_keys() == 0) f.open(path);
+        if (f.open(path) == re::kKeysDamaged && f.build_keys() == 0) (void)f.open(path);
         if (!f.is_open()) break;
       }
     }
@@ -481,7 +481,7 @@ TEST(FailedAdd, OnAFullFileSystemNoFailedAddBecomesLive) {
   // Room again; then the rebuild counts what is in the file.
   ASSERT_EQ(0, ::mount("tmpfs", mnt.c_str(), "tmpfs", MS_REMOUNT, "size=4m"));
   DataFile g;
-  g.open(path);
+  (void)g.open(path);  // the keys are rebuilt next
   ASSERT_EQ(0, g.build_keys());
   g.close();
   VerifyReport v = verify_data_file(path);

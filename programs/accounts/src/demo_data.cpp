@@ -199,8 +199,10 @@ int create_demo_data(const std::string& dir, std::string* what) {
     std::string path = dir + "/MEMFILE.DTA";
     if (::stat(path.c_str(), &st) != 0) {
       MemoryFile m;
-      if (m.create(path) == 0) m.write(cfg.bytes().data(), cfg.bytes().size());
-      m.close();
+      rc = m.create(path);
+      if (rc == 0) rc = m.write(cfg.bytes().data(), cfg.bytes().size());
+      if (rc == 0) rc = m.close();
+      if (rc != 0 && what) *what = path + ": " + record_error_text(rc);
     }
   }
   return rc;

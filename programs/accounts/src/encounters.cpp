@@ -181,7 +181,7 @@ void FB_TBL() {
     DataFile& master = MASTER.file();
     master.clear();
     MASTER.rec().set_long("MAS:ID_NO", st->patient);
-    master.get_by_key(key_number("MAS:ID_KEY"));
+    (void)master.get_by_key(key_number("MAS:ID_KEY"));  // missing: the list opens on the nearest name
     int16_t saved = zano::FORM_ACTION;
     zano::FORM_ACTION = 4;
     ALPHA_TAB();

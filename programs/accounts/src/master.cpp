@@ -24,7 +24,7 @@ const char kIdPicture[] = "@N_5";
 int32_t last_number(ProgramDataFile& pf, KeyLabel key, IntegerLabel field) {
   DataFile& f = pf.file();
   f.clear(1);
-  f.position_first(key_number(key));
+  (void)f.position_first(key_number(key));  // the read after it reports a failure
   int32_t n = f.previous() == 0 ? pf.rec().get_long(field) : 0;
   f.clear();
   return n;
@@ -34,7 +34,7 @@ bool has_encounters(int32_t id) {
   DataFile& f = SERVICE.file();
   f.clear();
   SERVICE.rec().set_long("SER:ID_NO", id);
-  f.position_at_value(key_number("SER:ID2_KEY"));
+  (void)f.position_at_value(key_number("SER:ID2_KEY"));  // the read after it reports a failure
   bool found = f.next() == 0 && SERVICE.rec().get_long("SER:ID_NO") == id;
   f.clear();
   return found;

@@ -141,7 +141,8 @@ void ALPHA_TAB() {
       })};
   l.keys = {key::fn(7), key::alt('V')};
   l.on_key = [](ListScreen& ls, int k, int field) {
-    if (field == ls.point_field()) ls.read_highlighted();
+    // The list comes back to its page in any case (same_page below).
+    if (field == ls.point_field()) (void)ls.read_highlighted();
     {
       SavedFormAction saved;
       FORM_ACTION = form_action::kDone;

@@ -93,7 +93,7 @@ bool ProgramTest::read_patient(int32_t id) {
 
 int ProgramTest::master_count() {
   DataFile& f = MASTER.file();
-  f.position_first(key_number("MAS:ID_KEY"));
+  EXPECT_EQ(f.position_first(key_number("MAS:ID_KEY")), 0);
   int n = 0;
   while (f.next() == 0) ++n;
   return n;

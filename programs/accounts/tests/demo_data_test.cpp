@@ -36,7 +36,7 @@ TEST_F(DemoData, EveryStoredBalanceIsTheSumOfTheEncounters) {
   DataFile master, service;
   ASSERT_EQ(master.open(dir + "/MASTER.DAT"), 0);
   ASSERT_EQ(service.open(dir + "/SERVICE.DAT"), 0);
-  master.position_first(key_number("MAS:ID_KEY"));
+  EXPECT_EQ(master.position_first(key_number("MAS:ID_KEY")), 0);
   int patients = 0, with_balance = 0;
   while (master.next() == 0) {
     RecordView m = buffer_view(master, kMasterFile);
@@ -57,7 +57,7 @@ TEST_F(DemoData, EveryStoredBalanceIsTheSumOfTheEncounters) {
 TEST_F(DemoData, EncountersCarryReportDatesAndDatesOfService) {
   DataFile service;
   ASSERT_EQ(service.open(dir + "/SERVICE.DAT"), 0);
-  service.position_first(key_number("SER:ENC_KEY"));
+  EXPECT_EQ(service.position_first(key_number("SER:ENC_KEY")), 0);
   int n = 0;
   while (service.next() == 0) {
     RecordView s = buffer_view(service, kServiceFile);
@@ -88,7 +88,7 @@ TEST_F(DemoData, LedgersHoldEveryKindOfEntry) {
 TEST_F(DemoData, InactiveReasonsComeFromTheDeclaredList) {
   DataFile inactive;
   ASSERT_EQ(inactive.open(dir + "/INACTIVE.DAT"), 0);
-  inactive.position_first(key_number("INA:PT_LNAME_KEY"));
+  EXPECT_EQ(inactive.position_first(key_number("INA:PT_LNAME_KEY")), 0);
   int n = 0;
   while (inactive.next() == 0) {
     std::string reason = buffer_view(inactive, kInactiveFile).get_string("INA:REASON");

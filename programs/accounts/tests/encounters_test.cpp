@@ -46,7 +46,7 @@ class EncounterList : public ProgramTest {
   }
   int encounter_count() {
     DataFile& f = SERVICE.file();
-    f.position_first(key_number("SER:ENC_KEY"));
+    EXPECT_EQ(f.position_first(key_number("SER:ENC_KEY")), 0);
     int n = 0;
     while (f.next() == 0) ++n;
     return n;

@@ -109,7 +109,7 @@ class Statements : public ProgramTest {
   uint32_t on_first_record(int32_t id) {
     SERVICE.file().clear();
     SERVICE.rec().set_long("SER:ID_NO", id);
-    SERVICE.file().position_at_value(key_number("SER:ID2_KEY"));
+    EXPECT_EQ(SERVICE.file().position_at_value(key_number("SER:ID2_KEY")), 0);
     EXPECT_EQ(SERVICE.file().next(), 0);
     return SERVICE.file().record_number();
   }

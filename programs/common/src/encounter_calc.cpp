@@ -83,7 +83,8 @@ BalanceResult store_patient_balance(DataFile& master, uint32_t master_record, in
   std::vector<uint8_t> kept(service.data(), service.data() + service.data_length());
   int64_t balance = 0;
   rc = sum_patient_balance(service, id, &balance);
-  if (service_record != 0) service.get(service_record);
+  // The record just written is made current again; its bytes come back below in any case.
+  if (service_record != 0) (void)service.get(service_record);
   std::copy(kept.begin(), kept.end(), service.data());
   if (rc != 0) {
     master.release();

@@ -116,7 +116,8 @@ bool pick_record(DataFile& file, const FileDecl& decl, KeyLabel key,
   RecordView view = buffer_view(file, decl);
   if (seed) seed(view);
   int k = key.belongs_to(decl) ? key.number() : 0;
-  if (k > 0) file.get_by_key(k);
+  // Not found (or unreadable): the list opens on the nearest record instead.
+  if (k > 0) (void)file.get_by_key(k);
   SavedFormAction saved;
   FORM_ACTION = form_action::kPick;
   list();

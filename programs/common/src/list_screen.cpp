@@ -164,12 +164,12 @@ void ListScreen::run() {
     std::vector<uint8_t> seeded = bytes_of(f);
     uint32_t current = f.record_number();
     if (f.error_code() == 0 && current != 0) {
-      f.position_first(key_);
+      (void)f.position_first(key_);  // the read after it reports a failure
       if (f.get(current) == 0 && bytes_of(f) == seeded) start = f.position();
     }
     if (start.record == 0) {
       std::memcpy(f.data(), seeded.data(), seeded.size());
-      f.position_at_value(key_);
+      (void)f.position_at_value(key_);  // the read after it reports a failure
       skip_anchor_ = false;
       if (read_step(true) == 0) start = f.position();
     }
@@ -274,14 +274,14 @@ void ListScreen::position_start(bool at_end) {
     f.clear(at_end ? 1 : -1);
     RecordView r = buffer();
     spec_.range(r);
-    f.position_at_value(key_);
+    (void)f.position_at_value(key_);  // the read after it reports a failure
   } else {
-    f.position_first(key_);
+    (void)f.position_first(key_);  // the read after it reports a failure
   }
 }
 
 void ListScreen::position_after(const PageEntry& e) {
-  file().position_at(key_, e.position);
+  (void)file().position_at(key_, e.position);  // the read after it reports a failure
   skip_anchor_ = true;
   anchor_ = e.position.record;
 }
@@ -289,7 +289,7 @@ void ListScreen::position_after(const PageEntry& e) {
 RecordPosition ListScreen::position_of(uint32_t record) {
   DataFile& f = file();
   if (record == 0) return {};
-  f.position_first(key_);
+  (void)f.position_first(key_);  // the read after it reports a failure
   if (f.get(record) != 0) return {};
   return f.position();
 }
@@ -298,7 +298,7 @@ int ListScreen::read_highlighted() {
   const PageEntry* e = highlighted();
   if (!e) return record_error::kNotFound;
   DataFile& f = file();
-  f.position_first(key_);
+  (void)f.position_first(key_);  // the read after it reports a failure
   int r = f.get(e->position.record);
   if (r != 0) return r;
   // A deleted row's place may hold a newer record by now.
@@ -350,7 +350,7 @@ void ListScreen::same_page() {
   }
   RecordPosition first = page_.first()->position;
   page_.clear();
-  file().position_at(key_, first);
+  (void)file().position_at(key_, first);  // the read after it reports a failure
   skip_anchor_ = false;
   fill_next_page();
 }
@@ -358,14 +358,14 @@ void ListScreen::same_page() {
 void ListScreen::find(const RecordPosition& position) {
   page_.clear();
   pending_ = position.record;
-  file().position_at(key_, position);
+  (void)file().position_at(key_, position);  // the read after it reports a failure
   skip_anchor_ = false;
   fill_next_page();
 }
 
 void ListScreen::locate() {
   DataFile& f = file();
-  f.position_at_value(key_);
+  (void)f.position_at_value(key_);  // the read after it reports a failure
   skip_anchor_ = false;
   if (read_step(true) == 0) {
     find(f.position());
@@ -577,7 +577,7 @@ int ListScreen::add_placeholder(int64_t& number, std::vector<uint8_t>& added) {
   int r = 0;
   for (int t = 0; t < tries; ++t) {
     f.clear(1);
-    f.position_first(nkey);
+    (void)f.position_first(nkey);  // the read after it reports a failure
     if (f.previous() == 0) {
       RecordView last = buffer();
       number = std::strtoll(field_value(last, nb.number_field).c_str(), nullptr, 10) + 1;

@@ -109,9 +109,10 @@ int memory_file_write(const Record& group, size_t length) {
   return r;
 }
 
-void MEMGET(size_t length) { memory_file_read(user_config(), length); }
-void MEMGET2() { memory_file_read(selected_printer(), kSelectedPrinterFile.record_size); }
-void MEMGET4() { memory_file_read(laser_flag(), kLaserFlagFile.record_size); }
+// These readers report nothing: a file that cannot be read leaves the group empty.
+void MEMGET(size_t length) { (void)memory_file_read(user_config(), length); }
+void MEMGET2() { (void)memory_file_read(selected_printer(), kSelectedPrinterFile.record_size); }
+void MEMGET4() { (void)memory_file_read(laser_flag(), kLaserFlagFile.record_size); }
 
 namespace cstm {
 void MEMGET() { owner_get(user_config()); }

@@ -50,7 +50,7 @@ class CodeTableTest : public ::testing::Test {
     DataFile f;
     std::vector<std::string> out;
     if (f.open(path) != 0) return out;
-    f.position_first(key_number("COD:CLASS_KEY"));
+    EXPECT_EQ(f.position_first(key_number("COD:CLASS_KEY")), 0);
     while (f.next() == 0) {
       RecordView r = buffer_view(f, kCodeFile);
       out.push_back(r.get_string("COD:CLASS") + "/" + r.get_string("COD:PROCODE") + "/" +

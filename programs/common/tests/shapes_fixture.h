@@ -96,7 +96,7 @@ inline std::vector<std::pair<int, std::string>> records_by_number(const common_t
   DataFile f;
   std::vector<std::pair<int, std::string>> out;
   if (f.open(data_path(dir)) != 0) return out;
-  f.position_first(1);
+  EXPECT_EQ(f.position_first(1), 0);
   while (f.next() == 0) {
     RecordView r = buffer_view(f, kTestFile);
     out.emplace_back(r.get_long(kNum), r.get_string(kName));

@@ -113,14 +113,14 @@ class DataFile {
   // other open statuses by record_error_from_open. Meeting a file another
   // station has taken for exclusive use, it waits within the wait setting
   // (then 55). The path is kept for build_keys after a failed open.
-  int open(std::string_view path, std::string_view owner_id = {});
+  [[nodiscard]] int open(std::string_view path, std::string_view owner_id = {});
   // Creates the data file described by `layout` (path, header and descriptor
   // lists as a declaration gives them), an empty memo file when it has MEMO,
   // and its key files, replacing a file of that name: everything is written
   // under temporary names and renamed into place, the data file last, so a
   // failed create leaves the old file as it was. Replacing needs exclusive
   // use (55 while another station has it open). The file is left closed.
-  int create(const DataFileControl& layout);
+  [[nodiscard]] int create(const DataFileControl& layout);
   // Creates the data file of `layout` that an open found missing (2), as
   // stations that start together do: the files are written under temporary
   // names and the data file is linked into place last, so when another
@@ -128,7 +128,7 @@ class DataFile {
   // in place, ours or the other station's, is opened shared (as open). 0; 29
   // the files could not be written (3 their directory is missing); else as
   // open.
-  int create_missing(const DataFileControl& layout);
+  [[nodiscard]] int create_missing(const DataFileControl& layout);
   int close();
   bool is_open() const { return ctl_.handle != kNoFile; }
 
@@ -137,7 +137,7 @@ class DataFile {
   // bytes. Needs exclusive use: 55 while another station has the file open.
   // Works on the open file, or on the path of the last open when closed (the
   // file stays closed then).
-  int build_keys();
+  [[nodiscard]] int build_keys();
 
   // The file's name as DOS shows it: upper case, without its directory.
   std::string dos_name() const;
@@ -157,19 +157,19 @@ class DataFile {
   // previous the last with that value or the one before). at_position: at a
   // saved position among equal keys (next gives that record when it is still
   // there).
-  int position_first(int key);
-  int position_at_value(int key);
-  int position_at(int key, const RecordPosition& saved);
-  int next();
-  int previous();
+  [[nodiscard]] int position_first(int key);
+  [[nodiscard]] int position_at_value(int key);
+  [[nodiscard]] int position_at(int key, const RecordPosition& saved);
+  [[nodiscard]] int next();
+  [[nodiscard]] int previous();
   // True when next (previous) would find no record.
   bool at_end();
   bool at_beginning();
 
   // Reads by the buffer's value of a key (first record with exactly that
   // value; 35 none) or by record number (35 beyond the file or deleted).
-  int get_by_key(int key);
-  int get(uint32_t record);
+  [[nodiscard]] int get_by_key(int key);
+  [[nodiscard]] int get(uint32_t record);
   // The current record and, after a keyed read, its key value.
   RecordPosition position() const;
   uint32_t record_number() const { return current_; }
@@ -179,12 +179,12 @@ class DataFile {
   // buffer. del: the current record. 40 duplicate unique key; 43 held by
   // another station (put, del); 35 the record is gone (put, del). A success
   // ends the hold.
-  int add();
-  int put();
-  int del();
+  [[nodiscard]] int add();
+  [[nodiscard]] int put();
+  [[nodiscard]] int del();
   // 40 when the buffer's value of a unique key belongs to a record other
   // than the current one, else 0.
-  int unique_test();
+  [[nodiscard]] int unique_test();
 
   // The next record read (next, previous, get, get_by_key) is held. The first
   // try waits at most `limit_seconds`; 0 means without limit, which waits
@@ -293,14 +293,14 @@ class DataFile {
 class MemoryFile {
  public:
   // 0, or 2 when the file is missing (other open failures by their DOS code).
-  int open(std::string_view path);
+  [[nodiscard]] int open(std::string_view path);
   // Creates (or empties) the file; 0 or the DOS code.
-  int create(std::string_view path);
+  [[nodiscard]] int create(std::string_view path);
   // Reads `length` bytes from the start: a short file gives the bytes it has
   // and leaves the rest of `buf` as it was. 0, or 30 when the read fails.
-  int read(uint8_t* buf, size_t length);
+  [[nodiscard]] int read(uint8_t* buf, size_t length);
   // Writes `length` bytes at the start; 0, or 29 when the write fails.
-  int write(const uint8_t* buf, size_t length);
+  [[nodiscard]] int write(const uint8_t* buf, size_t length);
   int close();
   ~MemoryFile() { close(); }
   int error_code() const { return error_; }

@@ -178,7 +178,7 @@ class ListScreen {
 
   // Reads the highlighted row's record into the buffer: 0, or the read's
   // error (35 also when the row's place now holds another record).
-  int read_highlighted();
+  [[nodiscard]] int read_highlighted();
   // Page steps.
   void fill_first_page();
   void fill_last_page();

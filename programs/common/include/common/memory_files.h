@@ -51,22 +51,22 @@ void MEMGET();
 void MEMGET2();
 void MEMGET3();
 void MEMGET4();
-int MEMSAVE();
-int MEMSAVE2();
-int MEMSAVE3();
-int MEMSAVE4();
-int MEMCLEAR();
-int MEMCLR2();
-int MEMCLR3();
-int MEMCLR4();
+[[nodiscard]] int MEMSAVE();
+[[nodiscard]] int MEMSAVE2();
+[[nodiscard]] int MEMSAVE3();
+[[nodiscard]] int MEMSAVE4();
+[[nodiscard]] int MEMCLEAR();
+[[nodiscard]] int MEMCLR2();
+[[nodiscard]] int MEMCLR3();
+[[nodiscard]] int MEMCLR4();
 }  // namespace cstm
 
 // The building blocks, for any group and its declaration.
 // Reads the first `length` bytes of the group's memory file over an empty
 // group: 0, or the DOS code of the failed open (the group is then empty).
-int memory_file_read(Record& group, size_t length);
+[[nodiscard]] int memory_file_read(Record& group, size_t length);
 // Writes the group's first `length` bytes as the whole new file (new file,
 // then renamed over the old one): 0 or the DOS code; nothing is reported.
-int memory_file_write(const Record& group, size_t length);
+[[nodiscard]] int memory_file_write(const Record& group, size_t length);
 
 }  // namespace zano
