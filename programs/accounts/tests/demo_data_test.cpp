@@ -72,7 +72,7 @@ TEST_F(DemoData, EncountersCarryReportDatesAndDatesOfService) {
 TEST_F(DemoData, LedgersHoldEveryKindOfEntry) {
   DataFile service;
   ASSERT_EQ(service.open(dir + "/SERVICE.DAT"), 0);
-  service.position_first(key_number("SER:ENC_KEY"));
+  EXPECT_EQ(service.position_first(key_number("SER:ENC_KEY")), 0);
   bool charge = false, paid = false, roa = false, adj = false, bal_fwd = false;
   while (service.next() == 0) {
     RecordView s = buffer_view(service, kServiceFile);
