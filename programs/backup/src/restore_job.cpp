@@ -486,6 +486,17 @@ RestoreResult run_restore(const std::vector<RestoreStep>& steps, const JobOption
         result.code = kFailed;
         return result;
       }
+      // A folder on the way that is a link could lead out of the data directory.
+      for (size_t slash = p.final_path.find('/', data_dir().size() + 1); slash != std::string::npos;
+           slash = p.final_path.find('/', slash + 1)) {
+        struct stat dst;
+        if (::lstat(p.final_path.substr(0, slash).c_str(), &dst) == 0 && S_ISLNK(dst.st_mode)) {
+          say(o, p.final_path.substr(data_dir().size() + 1, slash - data_dir().size() - 1) +
+                     " is a link, not a folder of the data directory; nothing was changed.");
+          result.code = kFailed;
+          return result;
+        }
+      }
       if (is_data_member(e)) {
         p.stem = stem_of(e.name);
         p.data = upper(e.name).ends_with(".DAT");

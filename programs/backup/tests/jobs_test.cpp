@@ -365,6 +365,18 @@ TEST(RestoreJob, HostileArchivesAreRefusedWhole) {
   EXPECT_EQ(snapshot(s.data, {"BACKUP/"}), before);
 }
 
+TEST(RestoreJob, NothingIsWrittenThroughAFolderThatIsALink) {
+  Scratch s;
+  s.seed();
+  BackupResult r = run_backup(*archive_kind("MDATA"), Target{}, s.options());
+  ASSERT_EQ(r.code, kDone);
+  fs::create_directories(s.root + "/elsewhere");
+  fs::remove_all(s.at("LEDGER"));
+  fs::create_directory_symlink(s.root + "/elsewhere", s.at("LEDGER"));
+  EXPECT_EQ(run_restore({{r.archive, {}}}, s.options()).code, kFailed);
+  EXPECT_TRUE(list(s.root + "/elsewhere").empty());
+}
+
 TEST(RestoreJob, AFailedWriteChangesNothing) {
   Scratch s;
   s.seed();
