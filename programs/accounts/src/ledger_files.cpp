@@ -138,9 +138,19 @@ void show_result(Runtime& rt, std::string_view summary, const LedgerFileResult& 
   if (!r.failed.empty() && row < kLastRow) {
     ++row;
     s.text(row++, 4, "Not done:");
-    for (; shown_failures < r.failed.size() && row <= kLastRow; ++shown_failures, ++row) {
+    // Each failure with its reason, wrapped at blanks.
+    const size_t width = kScreenCols - 10;
+    for (; shown_failures < r.failed.size() && row <= kLastRow; ++shown_failures) {
       const auto& [name, why] = r.failed[shown_failures];
-      s.text(row, 6, (name + ": " + why).substr(0, kScreenCols - 8));
+      std::string text = name + ": " + why;
+      int indent = 6;
+      while (!text.empty() && row <= kLastRow) {
+        size_t cut = text.size() <= width ? text.size() : text.rfind(' ', width);
+        if (cut == std::string::npos || cut == 0) cut = std::min(width, text.size());
+        s.text(row++, indent, text.substr(0, cut));
+        text.erase(0, std::min(text.size(), cut + (cut < text.size() && text[cut] == ' ' ? 1 : 0)));
+        indent = 8;
+      }
     }
   }
   size_t hidden = (r.done.size() - i) + (r.failed.size() - shown_failures);
@@ -205,7 +215,8 @@ int DELSTAT() {
   listed.done = names;
   show_result(rt, "Statement and letter files in LEDGER:", listed);
   rt.screen().text_centred(kScreenRows - 2, 2, kScreenCols - 2,
-                           "Delete these " + files_text(names.size()) + "?  Y to delete, any other key keeps them");
+                           std::string(names.size() == 1 ? "Delete this file?" : "Delete these " + files_text(names.size()) + "?") +
+                               "  Y to delete, any other key keeps them");
   int k = rt.wait_key();
   rt.screen().blank(kScreenRows - 2, 2, 1, kScreenCols - 2);
   if (k != 'Y' && k != 'y') {
