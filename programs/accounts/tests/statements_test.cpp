@@ -330,8 +330,12 @@ TEST_F(Statements, LettersEachOnOneSheet) {
     EXPECT_EQ(body(closing + 5), placed({{8, "JANE DOE"}}));
     EXPECT_EQ(body(closing + 6), placed({{8, "OFFICE MANAGER"}}));
     EXPECT_EQ(l.size(), size_t(11 + closing + 6 + 1));
-    if (letter == 2) EXPECT_EQ(body(18), placed({{31, "*** SECOND NOTICE ***"}}));
-    if (letter == 3) EXPECT_EQ(body(18), placed({{28, "*** DELINQUENCY NOTICE ***"}}));
+    if (letter == 2) {
+      EXPECT_EQ(body(18), placed({{31, "*** SECOND NOTICE ***"}}));
+    }
+    if (letter == 3) {
+      EXPECT_EQ(body(18), placed({{28, "*** DELINQUENCY NOTICE ***"}}));
+    }
   }
   EXPECT_NE(slurp(dir + "/LEDGER/C1_1234.CLT").find("appreciated. Thank you."), std::string::npos);
   EXPECT_NE(slurp(dir + "/LEDGER/C3_1234.CLT").find("Thank you for your cooperation."), std::string::npos);
