@@ -1,12 +1,12 @@
 // The sort key of the sort tool and the order it gives records.
 //
-// Key text: segments one after the other, each introduced by "+" (ascending,
-// also the default for the first) or "-" (descending). A segment is a field
-// label (at most 16 characters; the field gives length, offset, array and
-// type) or a decimal offset in the record data followed by a type letter:
-// B (BYTE, 1 byte), L (LONG, 4), R (REAL, 8), S (STRING) or G (GROUP), the
-// last two followed by a decimal length. Blanks around a segment and the
-// letter case of labels and type letters do not matter.
+//   key     = segment { segment }
+//   segment = [ "+" | "-" ] ( label | offset type )     "+" ascending (the default), "-" descending
+//   type    = "B" | "L" | "R" | ( "S" | "G" ) length    BYTE, LONG, REAL; STRING, GROUP of `length` bytes
+//
+// A label (at most 16 characters) takes length, offset, array and type from
+// its field; an offset counts from the start of the record data. Blanks
+// around a segment and the case of labels and type letters do not matter.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -141,10 +141,9 @@ void G_RUNPROC(std::string_view program_name);
 // help search directories of the settings; the run time's F1 goes to it.
 void name_help_file(std::string_view help_file);
 
-// The closing screen: the banner's name in block letters in a single-line box
-// (rows 4 to 14, columns 6 to 78), "version 3.1" at row 12 column 63, "HAVE A
-// NICE DAY !!" at row 19 column 34, bright white on black, held for three
-// seconds by a silent tone. Does nothing without a run time.
+// The closing screen of a program: its banner in block letters, held for
+// three seconds through a silent tone (so no key cuts it short), then left
+// for the exit. Does nothing without a run time. The layout is endlogo.cpp's.
 void ENDLOGO(std::string_view banner);
 // Hands ENDLOGO with this banner to the exit service (the first procedures of
 // ZANOTOTS, ZANOSUR and ZANOFIN do so at start).

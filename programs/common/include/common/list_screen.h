@@ -8,9 +8,9 @@
 //
 // An instance is data (ListSpec): its file and key, window, texts, help
 // topic, list area and columns, optional locator, form, numbering add, key
-// range, alerted keys and hooks for its own rules. Its fields are numbered
-// from 1: a hidden first field, the instance's own fields, a hidden field
-// before the point bar, and the point bar.
+// range, alerted keys and hooks for its own rules. Its own fields come back
+// as handles from ListSpec::add_field; the shape's are first_field(),
+// before_point_field() and point_field().
 //
 // Keys on the point bar: Up / Down move the bar and scroll at the page's
 // edge, PgUp / PgDn page, Ctrl-PgUp / Ctrl-PgDn go to the first / last page,

@@ -1,8 +1,6 @@
 // MenuScreen: a screen of items at fixed places, chosen by highlight and
-// Enter. Its fields: a hidden first field, a hidden second field and the
-// menu. Esc on the menu steps back to the first field, which returns from
-// the menu, or (for the start screen and the main menu, esc_returns false)
-// selects the menu again so that only an item or Ctrl-Esc leaves. Ctrl-Esc
+// Enter. Esc returns from the menu, or (for the start screen and the main
+// menu, esc_returns false) keeps it, so that only an item or Ctrl-Esc leaves. Ctrl-Esc
 // returns at once; Ctrl-Enter runs the edit-all pass where alerted.
 //
 // An instance is data (MenuSpec): window, texts, help topic, items with

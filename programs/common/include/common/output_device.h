@@ -12,11 +12,10 @@
 // 0-9 (upper-cased; every other character becomes "_"), so the only
 // directory separator is the instance's own "\".
 //
-// Fields: (1) an invisible first field, (2) the device menu, (3) the pause
-// field, (4) an invisible last field. Enter on the pause field completes the
-// window (FORM_ACTION 0); Esc steps back and leaves from the first field;
-// Ctrl-Esc leaves at once; other keys on the pause field beep. In every case
-// OUT_TARGET holds the target shown last.
+// The user chooses the device, then Enter on the prompt completes the window
+// (FORM_ACTION 0); Esc steps back and leaves before the choice; Ctrl-Esc
+// leaves at once; any other key on the prompt beeps. In every case OUT_TARGET
+// holds the target shown last.
 #pragma once
 #include <cstdint>
 #include <functional>

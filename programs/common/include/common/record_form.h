@@ -1,24 +1,22 @@
-// RecordForm: a screen that edits one record of one data file and, when
-// accepted, adds, changes or deletes it by FORM_ACTION (1 add, 2 change,
-// 3 delete, 5 a placeholder just added: shown as an add, written as a
-// change), and sets FORM_ACTION to 0 when the write succeeded.
+// RecordForm: edits one record of one data file and, when accepted, adds,
+// changes or deletes it by FORM_ACTION (1 add, 2 change, 3 delete, 5 a
+// placeholder just added: shown as an add, written as a change). FORM_ACTION
+// is 0 on return exactly when the write succeeded; otherwise the file holds
+// what it held before.
 //
-// An instance is data (FormSpec): its file, window, texts, help topic, entry
-// fields with their rules (required, mark, unique, picked from a list, its
-// own), function keys, a calculation step and a hook after the write. Its
-// fields are numbered from 1: a hidden first field, the instance's fields
-// (from field 2), a pause field, a hidden last field that writes, and a
-// hidden delete field (a delete shows the record and asks only for Enter).
+// An instance is data (FormSpec) plus hooks: the fields come back as handles
+// from FormSpec::add; rules refuse a value by returning false (the field is
+// edited again); picks, keys, a calculation each pass and a step after the
+// write. A delete shows the record and asks only for Enter; Esc never deletes.
 //
-// The write of a change or delete holds the record (0.1 s, then the wait of
-// 120 s when another station holds it), reads it again and compares every
-// byte with the copy taken when the form opened: a record changed meanwhile
-// is not overwritten; the form shows "CHANGED BY ANOTHER STATION" with the
-// other station's version and stays open. A record gone meanwhile makes a
-// change an add and a delete done. A hold still refused after the wait, or a
-// duplicate unique key (40), shows the run time's text and keeps the form
-// open at its second field. Any other write error goes to the stop service
-// with "Error: <text> <Adding to|Changing|Deleting from> <FILE>".
+// The write never overwrites another station's change: a change or delete
+// holds the record (hold_and_read) and compares it with the copy taken when
+// the form opened; a record changed meanwhile is shown ("CHANGED BY ANOTHER
+// STATION") and nothing is written; a record gone meanwhile makes a change an
+// add and a delete done. A hold still refused, or a duplicate unique key,
+// shows the run time's text and keeps the form open; any other write error
+// goes to the stop service with "Error: <text> <Adding to|Changing|Deleting
+// from> <FILE>".
 #pragma once
 #include <cstdint>
 #include <functional>
