@@ -132,9 +132,20 @@ int create_demo_data(const std::string& dir, std::string* what) {
     r.push_back(N("SER:ENTR_PREVBAL", prior));
     return r;
   };
+  // The claim data of an encounter: its HCFA type and the first line's place,
+  // type of service and diagnosis code.
+  auto with_claim = [](Row r, const char* hcfa, const char* dcode) {
+    for (Value v : {S("SER:HCFA_TYPE", hcfa), S("SER:RELATED", "Child"), S("SER:ASSIGN", "Y"),
+                    S("SER:PT_SIG1", "Y"), S("SER:PT_SIG2", "Y"), S("SER:POS1", "11"), S("SER:TOS1", "1"),
+                    S("SER:DX1", dcode), S("SER:UNITS1", "1"), S("SER:INS_ADDR", "12 ELM STREET"),
+                    S("SER:INS_CITY", "SPRINGFIELD"), S("SER:INS_STATE", "IL"), S("SER:INS_ZIP", "62701")})
+      r.push_back(v);
+    return r;
+  };
   const std::vector<Row> encounters = {
       // ANDERSON: 55.00 with 20.00 paid, and 30.00: 65.00.
-      visit(1, 1, "PVT", "DRA", 3, 2, "OTITIS MEDIA", "382.9", "99213", "EST PT LIMITED", 5500, 2000),
+      with_claim(visit(1, 1, "PVT", "DRA", 3, 2, "OTITIS MEDIA", "382.9", "99213", "EST PT LIMITED", 5500, 2000),
+                 "HPLAN", "382.9"),
       with_prior(visit(1, 2, "PVT", "DRA", 3, 9, "WELL CHILD EXAM", "V20.2", "90700", "DTAP VACCINE", 3000, 0), 3500),
       // BAKER: 20.00 brought forward, 45.00 with 10.00 paid, 15.00 received
       // on account and 5.00 adjusted: 35.00.
@@ -142,7 +153,8 @@ int create_demo_data(const std::string& dir, std::string* what) {
       with_prior(visit(2, 4, "INS", "DRB", 1, 12, "PHARYNGITIS", "462", "99201", "NEW PT BRIEF", 4500, 1000), 2000),
       posting(2, 5, "INS", "DRB", 2, 3, 1500, 500, 0),
       // CARTER: 85.00, 25.00 written off and 60.00 received: settled.
-      visit(3, 6, "MCAID", "DRA", 2, 9, "WELL CHILD EXAM", "V20.2", "99381", "WELL CHILD <1", 8500, 0),
+      with_claim(visit(3, 6, "MCAID", "DRA", 2, 9, "WELL CHILD EXAM", "V20.2", "99381", "WELL CHILD <1", 8500, 0),
+                 "MCAID", "V20.2"),
       posting(3, 7, "MCAID", "DRA", 3, 2, 6000, 2500, 0),
       // DAVIS: 55.00 with 10.00 paid, 45.00 past due (a first letter sent).
       visit(4, 8, "HMO", "DRC", 1, 14, "ECZEMA", "692.9", "99213", "EST PT LIMITED", 5500, 1000),
@@ -173,6 +185,12 @@ int create_demo_data(const std::string& dir, std::string* what) {
                      {S("MAS:FATH_LNAME", "DAVIS"), S("MAS:FATH_FNAME", "MARK"), S("MAS:COL_STATUS", "C1")});
   step(kMasterFile, patients);
   step(kServiceFile, encounters);
+  step(kHcfaTypeFile,
+       ordered("HTY:ORDER", "HTY:CLAIMTYPE", {"MCARE", "MCAID", "CHMPS", "CHMVA", "HPLAN", "FECA", "OTHER"}));
+  step(kProviderFile, {
+      {N("PRO:ORDER", 1), S("PRO:PLAN_NAME", "BLUE PLAN"), S("PRO:PROV_NO", "BP-4471"), S("PRO:INDVSGRP", "Grp")},
+      {N("PRO:ORDER", 2), S("PRO:PLAN_NAME", "MEDICAID"), S("PRO:PROV_NO", "MCD-0098812"), S("PRO:INDVSGRP", "Ind")},
+  });
   step(kInactiveFile, {{S("INA:PT_LNAME", "EVANS"), S("INA:PT_FNAME", "MIA"), N("INA:DOB", dob(2010, 2, 14)),
                         N("INA:ID_NO", 90), N("INA:INACT_DT", dob(2025, 11, 3)), S("INA:REASON", std::string(kInactiveReasons[0]))}});
   step(kSpecialFile, {{S("SPE:ID_NO", "00002"), S("SPE:PT_LNAME", "BAKER"), S("SPE:PT_FNAME", "LIAM"),
@@ -188,7 +206,8 @@ int create_demo_data(const std::string& dir, std::string* what) {
     }
   }
   if (rc == 0) {
-    // The practice name of the start screen, and what statements and letters print.
+    // The practice name of the start screen, and what statements, letters and
+    // claims print.
     UserConfigRecord cfg;
     cfg.set_string("USER_NAME", "SUNNYSIDE PEDIATRICS");
     cfg.set_string("STMT_ADDR1", "400 MAIN STREET");
@@ -196,6 +215,10 @@ int create_demo_data(const std::string& dir, std::string* what) {
     cfg.set_scaled("TELEPHONE", 2175550100, 0);
     cfg.set_string("SIG_NAME", "PAT MORGAN");
     cfg.set_string("SIG_TITLE", "BUSINESS MANAGER");
+    cfg.set_string("INS_ADDR1", "400 OAK AVENUE");
+    cfg.set_string("INS_ADDR2", "SPRINGFIELD IL 62701");
+    cfg.set_string("TAX_ID", "37-1234567");
+    cfg.set_string("EIN_SSN", "EIN");
     std::string path = dir + "/MEMFILE.DTA";
     if (::stat(path.c_str(), &st) != 0) {
       MemoryFile m;

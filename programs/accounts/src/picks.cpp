@@ -1,10 +1,12 @@
-// The pick lists and display lists of ZANOTOTS, and the insurance window.
+// The pick lists and display lists of ZANOTOTS (the code-table lists it shares
+// with the claims program are common/pick_lists.h).
 #include <algorithm>
 
 #include "accounts/zanotots.h"
 #include "common/help_topics.h"
 #include "common/code_table.h"
 #include "common/patient.h"
+#include "common/pick_lists.h"
 #include "runtime/keys.h"
 #include "runtime/values.h"
 
@@ -76,42 +78,11 @@ void display_list(ProgramDataFile& file, KeyLabel key, const char* title, std::s
 }  // namespace
 
 void DOC_LIST() { code_list(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", 8, 11, 6, "", main_help("DOCLIST")); }
-void DR_LIST() { code_list(DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", 8, 11, 6, "", main_help("DOCLIST")); }
 void ACCT_LIST() {
   code_list(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", 15, 17, 11, "Account Type", main_help("ACCTLIST"));
 }
-void CLM_LIST() {
-  code_list(CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE", 14, 15, 10, "Claim Types", main_help("CLMLIST"));
-}
 void CIT_LIST() { code_list(CITY, "CIT:CITY_KEY", "CIT:CITY", 12, 19, 10, "", main_help("CITLIST")); }
 void ZIP_TABL() { code_list(ZIPCODE, "ZIP:ZIP_KEY", "ZIP:ZIPCODE", 12, 14, 10, "", main_help("ZIPLIST")); }
-
-void SHO_CODES() {
-  CodeTableSpec t;
-  t.file = &CODEFILE.file();
-  t.decl = &CODEFILE.decl();
-  t.key = "COD:CLASS_KEY";
-  t.window = {1, 0, 25, 48, Frame::kDouble, {}, 15, 3};
-  t.rows = 21;
-  t.help = main_help("CODELIST");
-  t.columns = {code_column("COD:CLASS", "Class"), code_column("COD:PROCODE", "CPTcode"),
-               code_column("COD:MODIFIER", "Mod"), code_column("COD:DESCRIBE", "Service"),
-               code_column("COD:CHARGE", "Charge", "@N6.2B")};
-  run_code_table(runtime(), t);
-}
-
-void SHO_DX() {
-  CodeTableSpec t;
-  t.file = &DXCODE.file();
-  t.decl = &DXCODE.decl();
-  t.key = "DXC:DX_KEY";
-  t.window = {1, 0, 25, 40, Frame::kDouble, {}, 15, 3};
-  t.rows = 21;
-  t.help = main_help("DXLIST");
-  t.columns = {code_column("DXC:CATEGORY", "Category"), code_column("DXC:DIAGNOSIS", "Diagnosis"),
-               code_column("DXC:DXCODE", "Code")};
-  run_code_table(runtime(), t);
-}
 
 void SPECIAL_LST() { display_list(INACTIVE, "INA:PT_LNAME_KEY", "INACTIVE LIST", main_help("INACTHLP"), false); }
 void VS_LST() { display_list(SPECIAL, "SPE:NAME_KEY", "SPECIAL LIST", main_help("SPECHLP"), true); }
@@ -160,56 +131,4 @@ void ALPHA_TAB() {
   };
   ListScreen(runtime(), std::move(l)).run();
 }
-void SHO_INUM() {
-  Runtime& rt = runtime();
-  ScreenSpec spec;
-  spec.window = {0, 0, 18, 47, Frame::kDouble, {}, 15, 3};
-  spec.help = main_help("INSHLP");
-  spec.texts = {{2, 14, "Insurance Information"}, {4, 4, "Patient ID No:"},
-                {7, 4, "Insurance Co:"},          {8, 4, "Insured:"},
-                {9, 4, "Policy No:"},             {10, 4, "Group No:"},
-                {11, 4, "Group Name:"},           {14, 4, "Medicaid No:"}};
-  FieldSpec hidden;
-  hidden.kind = FieldKind::kHidden;
-  FieldSpec pause;
-  pause.kind = FieldKind::kPause;
-  pause.row = 17;
-  pause.col = 10;
-  pause.prompt = "Press Esc or Enter to continue";
-  const FieldId first = spec.add(hidden), pause_field = spec.add(pause);
-  EntryScreen scr(rt, spec);
-  scr.open();
-  rt.screen().hide_cursor();
-  scr.select(pause_field);
-  for (;;) {
-    scr.update();
-    int32_t id = SERVICE.rec().get_long("SER:ID_NO");
-    MASTER.file().clear();
-    RecordView m = MASTER.rec();
-    m.set_long("MAS:ID_NO", id);
-    if (MASTER.file().get_by_key(key_number("MAS:ID_KEY")) != 0) {
-      MASTER.file().clear();
-    }
-    Screen& s = rt.screen();
-    s.text(4, 19, picture_text("@N5", id));
-    s.text(4, 36, date_text(m.get_long("MAS:DOB")));
-    s.text(5, 4, fit(patient_name(m, 40), 40));
-    s.text(7, 20, m.get_raw("MAS:INSUR_CO"));
-    s.text(8, 20, m.get_raw("MAS:INSURED"));
-    s.text(9, 20, m.get_raw("MAS:POLICY_NO"));
-    s.text(10, 20, m.get_raw("MAS:GROUP_NO"));
-    s.text(11, 20, m.get_raw("MAS:GROUP_NAME"));
-    s.text(14, 19, m.get_raw("MAS:MCAID_NO"));
-    scr.clear_alerts();
-    scr.alert(key::kCtrlEsc);
-    scr.accept();
-    int k = rt.last_key();
-    if (scr.alerted()) break;
-    if (scr.field() == first && k == key::kEsc) break;
-    if (scr.field() == pause_field && (k == key::kEnter || k == key::kCtrlEnter || k == key::kEsc)) break;
-    scr.select(pause_field);
-  }
-  scr.close();
-}
-
 }  // namespace zano::tots

@@ -204,6 +204,13 @@ void RecordForm::run() {
           continue;
         }
       }
+      if (spec_.before_write && !(op_ == FileOperation::kDelete)) {
+        if (FieldId bad = spec_.before_write(*this)) {
+          rt_.beep();
+          scr_->select(bad);
+          continue;
+        }
+      }
       if (write()) break;
     }
   }
@@ -289,6 +296,15 @@ bool RecordForm::write() {
     } else if (r != 0) {
       set_whole_record(edited);
       fail(r);
+      return false;
+    } else if (edit_added_ && spec_.is_placeholder && !spec_.is_placeholder(buffer())) {
+      // Another record took the placeholder's place: nothing is written and
+      // what the user typed stays on the form.
+      f.release();
+      set_whole_record(edited);
+      set_form_message(kChangedByAnotherStation);
+      scr_->select(second_);
+      rt_.beep();
       return false;
     } else if (existing && whole_record() != opening_) {
       set_form_message(kChangedByAnotherStation);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "accounts/shapes.h"
+#include "common/pick_lists.h"
 
 namespace zano::tots {
 
@@ -43,19 +44,14 @@ void CUR_BAL();
 // One more than the highest patient number in MASTER.DAT and SERVICE.DAT.
 int32_t next_patient_number();
 
-// Pick and display lists.
+// Pick and display lists (and those of common/pick_lists.h).
 void DOC_LIST();
-void DR_LIST();
 void ACCT_LIST();
-void CLM_LIST();
 void CIT_LIST();
 void ZIP_TABL();
-void SHO_CODES();
-void SHO_DX();
 void ALPHA_TAB();
 void SPECIAL_LST();
 void VS_LST();
-void SHO_INUM();
 
 // The row texts shared by the patient lists (the name: common/patient.h).
 std::string phone_text(std::string_view digits);         // (###)###-####

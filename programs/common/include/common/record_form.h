@@ -112,6 +112,14 @@ struct FormSpec {
   std::function<void(RecordForm&)> calculate;
   // After a successful write, before FORM_ACTION becomes 0 (a second file's write).
   std::function<void(RecordForm&)> after_write;
+  // Before the write: what a jump past the fields (a function key) may have
+  // left unchecked. A field handed back refuses the write: the bell sounds
+  // and that field is selected.
+  std::function<FieldId(RecordForm&)> before_write;
+  // A placeholder edit (5): whether the record read back at the kept
+  // position is still the placeholder the list added; when not, nothing is
+  // written ("CHANGED BY ANOTHER STATION", the second field). None: any record.
+  std::function<bool(const RecordView&)> is_placeholder;
   // The stop service for write errors; zano::stop by default. A hook that
   // returns leaves the form open at its second field.
   std::function<void(std::string_view message)> stop;

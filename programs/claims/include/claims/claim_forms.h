@@ -1,0 +1,26 @@
+// What the two claim forms (HCFA_FRM on an encounter, TEMP_FRM without one)
+// share: the rules of a service line and the function keys that open the
+// supplement windows.
+#pragma once
+#include <functional>
+
+#include "common/record.h"
+#include "common/record_form.h"
+
+namespace zano::claims {
+
+// A line (0 to 5) with a from date needs a place of service.
+bool place_ok(const RecordView& ser, int line);
+// A line's diagnosis code: blank on a line without a procedure code, else
+// one of the encounter's non-blank codes SER:DCODE_1 to SER:DCODE_4.
+bool diagnosis_ok(const RecordView& ser, int line);
+// The tone of a missing place of service.
+void place_tone();
+
+// F2 to F8: the supplement windows; each takes the current field's value
+// from the screen first, keeps FORM_ACTION and selects the field again.
+std::vector<FormKey> supplement_keys();
+// The key of the supplement window n (2 to 8) and the window.
+std::function<void()> supplement_window(int fn);
+
+}  // namespace zano::claims

@@ -1,0 +1,56 @@
+#include "claims/claim_forms.h"
+
+#include "claims/claim_lines.h"
+#include "claims/zanosur.h"
+#include "common/service_lines.h"
+#include "runtime/keys.h"
+
+namespace zano::claims {
+
+bool place_ok(const RecordView& ser, int line) {
+  return ser.get_long(kClaimLine[line].from) == 0 || !ser.get_string(kClaimLine[line].pos).empty();
+}
+
+bool diagnosis_ok(const RecordView& ser, int line) {
+  const std::string cpt = ser.get_string(kServiceLine[line].code);
+  const std::string dx = ser.get_string(kClaimLine[line].dx);
+  if (cpt.empty()) return dx.empty();
+  if (dx.empty()) return false;
+  for (const ServiceDiagnosis& d : kServiceDiagnosis)
+    if (ser.get_string(d.code) == dx) return true;
+  return false;
+}
+
+void place_tone() { runtime().tone(125, 50); }
+
+std::function<void()> supplement_window(int fn) {
+  switch (fn) {
+    case 2: return INSD_INF;
+    case 3: return PT_STATUS;
+    case 4: return CONDITION;
+    case 5: return HCFA_MID;
+    case 6: return MISCL_HCFA;
+    case 7: return OINS_FRM;
+    case 8: return FAC_NAME;
+    default: return {};
+  }
+}
+
+std::vector<FormKey> supplement_keys() {
+  std::vector<FormKey> keys;
+  for (int n = 2; n <= 8; ++n) {
+    keys.push_back({key::fn(n), [n](RecordForm& f) {
+                      const int field = f.screen().field();
+                      f.screen().update(field);
+                      {
+                        SavedFormAction saved;
+                        supplement_window(n)();
+                      }
+                      f.screen().show();
+                      f.screen().select(field);
+                    }});
+  }
+  return keys;
+}
+
+}  // namespace zano::claims

@@ -1,0 +1,132 @@
+// The claim form of an encounter, its supplement windows and pick lists on
+// the test backend.
+#include "claims/claim_forms.h"
+#include "claims_util.h"
+#include "common/form_action.h"
+
+namespace zano::claims::testing {
+namespace {
+
+TEST(ClaimRules, DiagnosisCodeOfALine) {
+  struct Case {
+    const char* cpt;
+    const char* dx;
+    bool ok;
+  } cases[] = {
+      {"", "", true},           {"", "382.9", false},    {"99213", "382.9", true},
+      {"99213", "462", true},   {"99213", "999", false}, {"99213", "", false},
+  };
+  for (const Case& c : cases) {
+    ServiceRecord s;
+    s.set_string("SER:DCODE_1", "382.9");
+    s.set_string("SER:DCODE_3", "462");
+    s.set_string("SER:CPT_CODE_2", c.cpt);
+    s.set_string("SER:DX2", c.dx);
+    EXPECT_EQ(diagnosis_ok(s, 1), c.ok) << c.cpt << " / " << c.dx;
+  }
+  ServiceRecord none;  // no diagnosis codes at all: a blank code is no match
+  none.set_string("SER:CPT_CODE_1", "99213");
+  EXPECT_FALSE(diagnosis_ok(none, 0));
+}
+
+TEST(ClaimRules, PlaceOfServiceWithAFromDate) {
+  ServiceRecord s;
+  EXPECT_TRUE(place_ok(s, 0));
+  s.set_long("SER:DATE_SERV_1", 31526);
+  EXPECT_FALSE(place_ok(s, 0));
+  s.set_string("SER:POS1", "11");
+  EXPECT_TRUE(place_ok(s, 0));
+  s.set_long("SER:DOS4_FR", 31626);
+  EXPECT_FALSE(place_ok(s, 3));
+}
+
+class HcfaForm : public ClaimsTest {
+ protected:
+  void SetUp() override {
+    ClaimsTest::SetUp();
+    add_patient(42, "SMITH", "ANNA");
+    record_ = add_encounter(42, 7);
+    SERVICE.rec().set_string("SER:POS1", "11");
+    SERVICE.rec().set_string("SER:DX1", "382.9");
+    ASSERT_EQ(SERVICE.file().put(), 0);
+    add_ordered(HTYPE, "HTY:ORDER", "HTY:CLAIMTYPE", 1, "MCARE");
+    add_ordered(HTYPE, "HTY:ORDER", "HTY:CLAIMTYPE", 2, "MCAID");
+    add_ordered(HTYPE, "HTY:ORDER", "HTY:CLAIMTYPE", 3, "OTHER");
+    open_claim();
+  }
+  void open_claim() {
+    ASSERT_TRUE(read_encounter(7));
+    FORM_ACTION = form_action::kChange;
+  }
+  std::string stored(TextLabel l) {
+    EXPECT_TRUE(read_encounter(7));
+    return SERVICE.rec().get_string(l);
+  }
+  uint32_t record_ = 0;
+};
+
+TEST_F(HcfaForm, BlankTypeReachedByF10IsRefusedAtTheWrite) {
+  const int bells = backend.bells();
+  // Notice; F10 to the amount paid; accept: refused, the cursor on the type.
+  run("{Enter}{F10}{Enter}{Enter}OTHR{Enter}{F10}{Enter}{Enter}", HCFA_FRM);
+  EXPECT_EQ(FORM_ACTION, 0);
+  EXPECT_GE(backend.bells(), bells + 1);
+  EXPECT_EQ(stored("SER:HCFA_TYPE"), "OTHR");  // outside the seven: stored as typed
+}
+
+TEST_F(HcfaForm, EscOnTheNoticeWritesNothing) {
+  run("{Esc}", HCFA_FRM);
+  EXPECT_NE(FORM_ACTION, 0);
+  EXPECT_EQ(stored("SER:HCFA_TYPE"), "");
+}
+
+TEST_F(HcfaForm, TypeListOpensAtItsFirstRowAfterAHighOrderWasLeft) {
+  HTYPE.file().clear();
+  HTYPE.rec().set_long("HTY:ORDER", 200);  // what another pick left behind
+  run("{Enter}{F9}{Enter}{F10}{Enter}{Enter}", HCFA_FRM);
+  EXPECT_EQ(FORM_ACTION, 0);
+  EXPECT_EQ(stored("SER:HCFA_TYPE"), "MCARE");
+}
+
+TEST_F(HcfaForm, LineDiagnosisNotAmongTheEncountersIsRefused) {
+  // Type, relation, key field, assignment, two signatures, to date, place,
+  // type of service, then a code the encounter does not have: the bell, and
+  // the field stays until a code of the encounter is typed.
+  SERVICE.rec().set_string("SER:DX1", "");
+  ASSERT_EQ(SERVICE.file().put(), 0);
+  open_claim();
+  const int bells = backend.bells();
+  run("{Enter}MCAID{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+      "999{Enter}{Del}{Del}{Del}382.9{Enter}{F10}{Enter}{Enter}",
+      HCFA_FRM);
+  EXPECT_EQ(FORM_ACTION, 0);
+  EXPECT_EQ(backend.bells(), bells + 1);
+  EXPECT_EQ(stored("SER:DX1"), "382.9");
+}
+
+TEST_F(HcfaForm, SupplementChangesLeaveWithTheForm) {
+  // Other insured's name changed in F7, the form then abandoned.
+  run("{Enter}{F7}JONES{Enter}{Ctrl-Esc}{Ctrl-Esc}", HCFA_FRM);
+  EXPECT_NE(FORM_ACTION, 0);
+  EXPECT_EQ(stored("SER:OINS_NAME"), "");
+  // The insured's telephone typed into its pattern is stored as ten digits.
+  open_claim();
+  run("{Enter}MCAID{F2}{Enter}{Enter}{Enter}{Enter}2175550199{Enter}{Ctrl-Enter}"
+      "{F10}{Enter}{Enter}",
+      HCFA_FRM);
+  EXPECT_EQ(FORM_ACTION, 0);
+  ASSERT_TRUE(read_encounter(7));
+  EXPECT_EQ(SERVICE.rec().get_scaled("SER:INS_PHONE", 0), 2175550199);
+  EXPECT_EQ(SERVICE.rec().get_string("SER:INS_SEX"), "NA");
+}
+
+TEST_F(HcfaForm, CodeViewPicksNothing) {
+  add_code("OFFICE", "99213", "", 5500);
+  run("{Enter}MCAID{Alt-C}{Enter}{Esc}{F10}{Enter}{Enter}", HCFA_FRM);
+  EXPECT_EQ(FORM_ACTION, 0);
+  EXPECT_EQ(stored("SER:HCFA_TYPE"), "MCAID");
+  EXPECT_EQ(stored("SER:CPT_CODE_1"), "99213");
+}
+
+}  // namespace
+}  // namespace zano::claims::testing
