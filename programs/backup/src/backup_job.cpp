@@ -68,7 +68,7 @@ void walk_folder(const std::string& root_rel, std::vector<Source>* out, const Jo
     if (S_ISDIR(st.st_mode)) {
       walk_folder(rel, out, o);
     } else if (S_ISREG(st.st_mode)) {
-      out->push_back({rel, path, false, 0, ""});
+      out->push_back({rel, path, false, 0, "", ""});
     } else {
       say(o, "  (left out, not a plain file: " + rel + ")");
     }
@@ -98,7 +98,7 @@ std::vector<Source> collect(const std::vector<Group>& groups, std::vector<std::s
     }
     for (const char* p : f.plain_files) {
       auto e = find_entry(data_dir(), p);
-      if (e && is_regular(join(data_dir(), *e))) plain.push_back({*e, join(data_dir(), *e), false, 0, ""});
+      if (e && is_regular(join(data_dir(), *e))) plain.push_back({*e, join(data_dir(), *e), false, 0, "", ""});
     }
     for (const char* folder : f.folders) {
       auto e = find_entry(data_dir(), folder);
