@@ -3,10 +3,13 @@
 // statement printed to disk is read back from LEDGER.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -86,6 +89,56 @@ TEST_F(LedgerTest, StatementPrintedToLedgerIsReadBack) {
   EXPECT_NE(bytes.find("BAKER, SARAH"), std::string::npos);
   EXPECT_NE(bytes.find("Balance Due:      35.00"), std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.size() - 5), "\n\r\n\r\f");
+}
+
+// LGRGRP.EXE and DELSTAT.EXE on their own in a terminal: what each did stays
+// on the screen until a key is pressed.
+class LedgerFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    std::string bin = ZANO_ZANOTOTS;
+    bin_ = bin.substr(0, bin.rfind('/'));
+    dir_ = printer.data_dir();
+    ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/LEDGER'").c_str()), 0);
+    for (const char* f : {"C2_12.CLT", "12SMI.STM"}) {
+      std::ofstream(dir_ + "/LEDGER/" + f, std::ios::binary) << "\r" << f << "\f";
+    }
+    std::ofstream(dir_ + "/LEDGER/NOTES.TXT") << "kept";
+    std::ofstream(dir_ + "/zano.conf") << "printer_file = " << dir_ << "/printer.out\n";
+    deleter.use_data_dir(dir_);
+  }
+  std::vector<std::string> env() const { return {"ZANO_SETTINGS=" + dir_ + "/zano.conf"}; }
+  static bool shows(Session& s, const std::string& text) {
+    for (const std::string& r : s.screen())
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string bin_, dir_;
+  Session printer, deleter;
+};
+
+TEST_F(LedgerFilesTest, PrintThenDeleteTheStatementAndLetterFiles) {
+  ASSERT_TRUE(printer.start({bin_ + "/lgrgrp"}, env())) << printer.error() << "\n" << printer.dump();
+  EXPECT_TRUE(shows(printer, "Printed 2 files of 2 from LEDGER:")) << printer.dump();
+  EXPECT_TRUE(shows(printer, "12SMI.STM")) << printer.dump();
+  EXPECT_TRUE(shows(printer, "Press any key to continue")) << printer.dump();
+  ASSERT_TRUE(printer.type("{Enter}")) << printer.error();
+  EXPECT_TRUE(printer.wait_end()) << printer.dump();
+  std::ifstream in(dir_ + "/printer.out", std::ios::binary);
+  std::string printed((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(printed, "\r12SMI.STM\f\rC2_12.CLT\f");
+
+  ASSERT_TRUE(deleter.start({bin_ + "/delstat"}, env())) << deleter.error() << "\n" << deleter.dump();
+  EXPECT_TRUE(shows(deleter, "Delete these 2 files?")) << deleter.dump();
+  ASSERT_TRUE(deleter.type("y")) << deleter.error() << "\n" << deleter.dump();
+  EXPECT_TRUE(shows(deleter, "Deleted 2 files of 2 from LEDGER:")) << deleter.dump();
+  ASSERT_TRUE(deleter.type("{Enter}")) << deleter.error();
+  EXPECT_TRUE(deleter.wait_end()) << deleter.dump();
+  struct stat st;
+  EXPECT_NE(::stat((dir_ + "/LEDGER/12SMI.STM").c_str(), &st), 0);
+  EXPECT_NE(::stat((dir_ + "/LEDGER/C2_12.CLT").c_str(), &st), 0);
+  EXPECT_EQ(::stat((dir_ + "/LEDGER/NOTES.TXT").c_str(), &st), 0);
 }
 
 #endif
