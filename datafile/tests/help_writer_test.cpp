@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "datafile/help.h"
-#include "help_host.h"
+#include "help_topics.h"
 
 namespace zano {
 namespace {
@@ -83,17 +83,6 @@ TEST_P(HelpRoundTrip, TopicsReadBackCellForCell) {
   HelpScreenImage under;
   auto img = help_compose_image(v.form(), t, {1, 1}, under, false);
   EXPECT_EQ(img, a.cells);
-  // Shown on a screen: the window is exactly the image.
-  FakeHelpHost host;
-  host.keys_in = {};
-  v.show(host, "Zeta", 1, 1, 0);
-  ASSERT_EQ(host.snapshots.size(), 1u);
-  for (int r = 0; r < 16; ++r)
-    for (int col = 0; col < 16; ++col) {
-      HelpCell want = a.cells[size_t(r * 16 + col)];
-      if (r == 3 && col >= 2 && col < 6) want.attr = help_swap_attribute(0x1E);  // the selected link
-      ASSERT_EQ(host.snapshots[0][FakeHelpHost::idx(2 + r, 1 + col)], want) << r << "," << col;
-    }
 }
 
 TEST_P(HelpRoundTrip, FileWithoutTopics) {

@@ -39,7 +39,7 @@ int show_help_on_screen(Runtime& rt, HelpViewer& viewer, std::string_view topic,
   bool cursor = s.cursor_visible();
   s.hide_cursor();
   RuntimeHelpHost host(rt);
-  int result = viewer.show(host, topic, row, col, width);
+  int result = help_show(viewer, host, topic, row, col, width);
   if (cursor) s.show_cursor();  // the viewer put the cells back; the cursor too
   rt.refresh();
   return result;

@@ -1,8 +1,8 @@
-// Help files and the help viewer. A help file holds topics (windows of
-// coloured text with links to other topics) and an index of topic names;
-// docs/help-files.md gives the bytes. The viewer is a headless model: it draws
-// through a HelpHost (screen cells, save and restore, keys, tone), so the
-// terminal run time plugs in and tests drive it without a terminal.
+// Help files: the reader of topics (windows of coloured text with links to
+// other topics) and of the index of topic names, the window's placement and
+// image, and the links' neighbours; docs/help-files.md gives the bytes. The
+// window on a screen and its key loop are the run time's
+// (runtime/help_screen.h).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -173,74 +173,16 @@ uint8_t help_link_selected_attribute(const HelpLink& link, uint8_t normal, bool 
 // Fills in the four neighbours of every placed link.
 void help_link_neighbours(std::vector<HelpScreenLink>& links);
 
-// ---- The viewer -----------------------------------------------------------
+// ---- The help file of a program -------------------------------------------
 
-// Key codes the viewer compares. The defaults are the run time's codes.
-struct HelpKeys {
-  int esc = 256;
-  int enter = 257;
-  int tab = 259;
-  int shift_tab = 260;
-  int home = 261;
-  int up = 262;
-  int pg_up = 263;
-  int left = 265;
-  int right = 266;
-  int end = 268;
-  int down = 269;
-  int pg_dn = 270;
-  int ctrl_enter = 280;
-  int ctrl_q = 576 + 17;
-  int f1 = 2049;
-  int shift_f1 = 2061;
-  // Every code in [function_first, function_last] is a function key.
-  int function_first = 2049;
-  int function_last = 2072;
-};
-
-// What the viewer needs from the program's screen. Rows 1-25, columns 1-80;
-// the viewer passes no others.
-class HelpHost {
- public:
-  virtual ~HelpHost() = default;
-  virtual HelpCell cell(int row, int col) const = 0;
-  virtual void put_cell(int row, int col, HelpCell c) = 0;
-  // The whole screen, and putting it back; by default cell by cell.
-  virtual HelpScreenImage save_screen() const;
-  virtual void restore_screen(const HelpScreenImage& image);
-  // Waits for a key (showing the screen first). A host with no user behind
-  // it returns Esc.
-  virtual int read_key() = 0;
-  virtual void tone(int hertz, int milliseconds) = 0;
-  virtual bool monochrome() const { return false; }
-  virtual const HelpKeys& keys() const;
-  // The program's own key handlers are held back while the viewer runs.
-  virtual void hold_key_handlers() {}
-  virtual void release_key_handlers() {}
-  // The program's function-key handler, called after the viewer has left.
-  virtual bool has_function_key_handler() const { return false; }
-  virtual int function_key(int key) { return 0; }
-};
-
-// The error tone: 150 Hz for 160 ms (three timer ticks of 55 ms on the PC).
-inline constexpr int kHelpToneHertz = 150;
-inline constexpr int kHelpToneMs = 160;
-// The message box: 3 rows by 40 columns at row 9, column 20.
-inline constexpr int kHelpMessageRow = 9, kHelpMessageCol = 20;
-inline constexpr int kHelpMessageHeight = 3, kHelpMessageWidth = 40;
-inline constexpr uint8_t kHelpMessageAttr = 0x4F;
-// Our bounds in place of the free-memory checks: the history keeps at most
-// 100 bytes of topic names (12 names; the oldest drops first), an index at
-// most 32,767 entries, a file name at most 78 characters.
-inline constexpr size_t kHelpHistoryBytes = 100;
-inline constexpr size_t kHelpHistoryMax = kHelpHistoryBytes / kHelpNameSize;
+// Our bounds in place of the free-memory checks: an index at most 32,767
+// entries, a file name at most 78 characters.
 inline constexpr size_t kHelpMaxIndexEntries = 32767;
 inline constexpr size_t kHelpMaxFileName = 78;
 
 // The state of the help of one program: the help file, the index once loaded,
-// the remembered topic and place. show() opens the file, shows topics until
-// the user leaves and closes it again; it never throws and never writes
-// outside the 80 x 25 screen.
+// the remembered topic and place, and each topic's last link followed. The
+// run time's help_show (runtime/help_screen.h) shows its topics.
 class HelpViewer {
  public:
   HelpViewer() = default;
@@ -258,10 +200,16 @@ class HelpViewer {
   void set_topic(int row, int col, int width, std::string_view topic);
   // help_load_index: 0, or -1 with the file closed.
   int load_index();
-  // help_show: 0, or the result of the program's function-key handler.
-  int show(HelpHost& host, std::string_view topic, int row, int col, int width);
-  // help_show with the remembered topic and place (F1, Shift-F1).
-  int show_remembered(HelpHost& host);
+  // The file of a loaded index open again for reading topics: false when it
+  // cannot be opened (it was removed meanwhile).
+  bool reopen();
+  // Closes the file (the index stays loaded).
+  void close_file();
+  // The link (from 1) last followed from index entry `entry`.
+  void remember_link(int entry, int link);
+  int topic_row() const { return topic_row_; }
+  int topic_col() const { return topic_col_; }
+  int topic_width() const { return topic_width_; }
 
   const std::string& file_name() const { return file_name_; }
   const std::string& found_path() const { return found_path_; }
@@ -275,7 +223,6 @@ class HelpViewer {
   bool read_topic(uint32_t offset, HelpTopic* out) const;
 
  private:
-  void close_file();
 
   std::vector<std::string> search_dirs_{"."};
   std::string file_name_;
@@ -288,12 +235,11 @@ class HelpViewer {
   int topic_row_ = 1, topic_col_ = 1, topic_width_ = 0;
 };
 
-// The program's viewer (never destroyed, so no file is closed during exit)
-// and the operations by their names.
+// The program's help file (never destroyed, so no file is closed during
+// exit) and the operations by their names.
 HelpViewer& help_viewer();
 void help_set_file(std::string_view name);
 void help_set_topic(int row, int col, int width, std::string_view topic);
 int help_load_index();
-int help_show(HelpHost& host, std::string_view topic, int row, int col, int width);
 
 }  // namespace zano

@@ -8,6 +8,7 @@
 
 #include "datafile/fileio.h"
 #include "datafile/help.h"
+#include "runtime/help_screen.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (v.load_index() == 0 && !v.index().empty()) {
     Host host;
     host.mono_ = size % 2 == 1;
-    v.show(host, help_name_text(v.index()[0].name), 12, 40, 3);
+    help_show(v, host, help_name_text(v.index()[0].name), 12, 40, 3);
     if (fs.open_count() != 0) __builtin_trap();
   }
   return 0;

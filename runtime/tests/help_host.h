@@ -6,6 +6,7 @@
 
 #include "datafile/help.h"
 #include "datafile/help_writer.h"
+#include "runtime/help_screen.h"
 
 namespace zano {
 

@@ -9,6 +9,7 @@
 #include "datafile/help_writer.h"
 #include "datafile/options.h"
 #include "help_host.h"
+#include "runtime/help_screen.h"
 
 namespace zano {
 namespace {
@@ -38,7 +39,7 @@ class HelpViewerTest : public ::testing::Test {
   }
   int show(std::string_view topic, int row = 5, int col = 10, int width = 5) {
     HelpScreenImage before = host.screen;
-    int r = viewer.show(host, topic, row, col, width);
+    int r = help_show(viewer, host, topic, row, col, width);
     EXPECT_EQ(host.screen, before) << "the screen is restored";
     EXPECT_EQ(fs.open_count(), 0u) << "the help file is closed";
     EXPECT_EQ(host.held, 0) << "the key handlers are given back";
@@ -351,7 +352,7 @@ TEST_F(HelpViewerTest, RememberedTopicAndProcessWideViewer) {
   put({plain_topic("PTLDGR", 10, 2, 'p')});
   viewer.set_topic(3, 4, 6, "ptldgr");
   EXPECT_EQ(help_name_text(viewer.topic()), "PTLDGR  ");
-  viewer.show_remembered(host);
+  help_show_remembered(viewer, host);
   EXPECT_EQ(seen(0, 4, 10, 10), std::string(10, 'p'));
   help_viewer().set_search_dirs({"help"});
   help_set_file("TEST.HLP");
@@ -380,6 +381,28 @@ TEST_F(HelpViewerTest, MonochromeLinksAndOlderForm) {
   host.next = 0;
   show("MENU", 1, 1, 0);
   EXPECT_EQ(attr_seen(0, 3, 2), 0x07);
+}
+
+// A topic as the writer wrote it, in either form, shows exactly its image,
+// its first link selected.
+TEST_F(HelpViewerTest, TheWindowIsExactlyTheWrittenImage) {
+  for (HelpForm form : {HelpForm::kOlder, HelpForm::kNewer}) {
+    HelpTopicImage a = plain_topic("zeta", 16, 16);
+    for (int i = 0; i < 256; ++i) a.cells[size_t(i)] = {uint8_t(i), uint8_t(255 - i)};
+    add_link(a, 3, 2, "Link", "ALPHA");
+    put({a, plain_topic("ALPHA", 5, 1, ' ', 0x70)}, form);
+    host.keys_in = {};
+    host.next = 0;
+    host.snapshots.clear();
+    show("Zeta", 1, 1, 0);
+    ASSERT_EQ(host.snapshots.size(), 1u);
+    for (int r = 0; r < 16; ++r)
+      for (int col = 0; col < 16; ++col) {
+        HelpCell want = a.cells[size_t(r * 16 + col)];
+        if (r == 3 && col >= 2 && col < 6) want.attr = help_swap_attribute(0x1E);  // the selected link
+        ASSERT_EQ(host.snapshots[0][FakeHelpHost::idx(2 + r, 1 + col)], want) << int(form) << " " << r << "," << col;
+      }
+  }
 }
 
 }  // namespace
