@@ -192,9 +192,14 @@ int create_demo_data(const std::string& dir, std::string* what) {
       {N("PRO:ORDER", 2), S("PRO:PLAN_NAME", "MEDICAID"), S("PRO:PROV_NO", "MCD-0098812"), S("PRO:INDVSGRP", "Ind")},
   });
   step(kInactiveFile, {{S("INA:PT_LNAME", "EVANS"), S("INA:PT_FNAME", "MIA"), N("INA:DOB", dob(2010, 2, 14)),
-                        N("INA:ID_NO", 90), N("INA:INACT_DT", dob(2025, 11, 3)), S("INA:REASON", std::string(kInactiveReasons[0]))}});
+                        N("INA:ID_NO", 90), N("INA:INACT_DT", dob(2025, 11, 3)), S("INA:REASON", std::string(kInactiveReasons[0]))},
+                       {S("INA:PT_LNAME", "FOSTER"), S("INA:PT_FNAME", "ETHAN"), N("INA:DOB", dob(2008, 7, 1)),
+                        N("INA:ID_NO", 91), N("INA:INACT_DT", dob(2026, 1, 15)),
+                        S("INA:REASON", std::string(kInactiveReasons[1]))}});
   step(kSpecialFile, {{S("SPE:ID_NO", "00002"), S("SPE:PT_LNAME", "BAKER"), S("SPE:PT_FNAME", "LIAM"),
-                       N("SPE:DOB", dob(2020, 9, 3))}});
+                       N("SPE:DOB", dob(2020, 9, 3))},
+                      {S("SPE:ID_NO", "4"), S("SPE:PT_LNAME", "DAVIS"), S("SPE:PT_FNAME", "NOAH"),
+                       N("SPE:DOB", dob(2021, 6, 30))}});
   // The folders the programs write their reports, claim forms, finance files
   // and back-ups into.
   for (const char* folder : {"LEDGER", "INSFRM", "FINANCE", "BKLDGR", "BACKUP"}) {
