@@ -305,6 +305,59 @@ TEST(RestoreJob, RefusedWhileAStationHasTheFilesOpen) {
   EXPECT_NE(read_file(s.at("OPTIONS.CTL")), "changed");
 }
 
+// A station that opens while the restore holds the files waits, then opens
+// the restored file.
+TEST(RestoreJob, AStationOpeningMeanwhileWaitsAndGetsTheRestoredFile) {
+  Scratch s;
+  s.seed();
+  BackupResult r = run_backup(*archive_kind("SDATA"), Target{}, s.options());
+  ASSERT_EQ(r.code, kDone);
+  auto live_records = [](const std::string& path) {
+    DataFile f;
+    if (f.open(path) != 0 || f.position_first(0) != 0) return -1;
+    int n = 0;
+    while (f.next() == 0) ++n;
+    return n;
+  };
+  int archived = live_records(s.at("SERVICE.DAT"));
+  {
+    DataFile f;
+    ASSERT_EQ(f.open(s.at("SERVICE.DAT")), 0);
+    for (int i = 0; i < 3; ++i) {
+      f.clear();
+      ASSERT_EQ(f.add(), 0);
+    }
+  }
+  ASSERT_EQ(live_records(s.at("SERVICE.DAT")), archived + 3);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t station = fork();
+  ASSERT_GE(station, 0);
+  if (station == 0) {
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(100);
+    int n = live_records(s.at("SERVICE.DAT"));
+    _exit(n < 0 ? 101 : n);
+  }
+  // The first restored file written: the locks are held.
+  JobOptions o = s.options();
+  bool told = false;
+  o.say = [&](std::string_view line) {
+    if (!told && line.rfind("  SERVICE", 0) == 0) {
+      told = true;
+      (void)!write(go[1], "g", 1);
+      usleep(200000);  // the station is waiting on the lock by now
+    }
+  };
+  RestoreResult rr = run_restore({{r.archive, {}}}, o);
+  ASSERT_EQ(rr.code, kDone);
+  ASSERT_TRUE(told);
+  int status = 0;
+  waitpid(station, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), archived);
+}
+
 TEST(RestoreJob, KeyFilesTheArchiveLacksAreSetAside) {
   Scratch s;
   s.seed();
