@@ -40,6 +40,7 @@ int MenuScreen::run() {
     scr_->clear_alerts();
     scr_->alert(key::kCtrlEsc);
     if (spec_.ctrl_enter) scr_->alert(key::kCtrlEnter);
+    for (int k : spec_.keys) scr_->alert(k);
     scr_->accept();
     const int k = rt_.last_key();
     const int fld = scr_->field();
@@ -48,6 +49,14 @@ int MenuScreen::run() {
       scr_->update();
       scr_->select();
       scr_->select_all();
+      continue;
+    }
+    if (scr_->alerted() && k != key::kCtrlEnter) {
+      const int item = scr_->choice(menu_);
+      if (spec_.on_key) spec_.on_key(*this, k);
+      rt_.screen().hide_cursor();
+      scr_->set_choice(menu_, item);
+      scr_->select(menu_);
       continue;
     }
     if (fld == first_) {

@@ -181,6 +181,8 @@ void RecordForm::run() {
       if (!accepts(k)) {
         rt_.beep();
         scr_->select(pause);
+      } else if (spec_.after_pause) {
+        spec_.after_pause(*this);
       }
     } else if (fld == del) {
       if (accepts(k)) {

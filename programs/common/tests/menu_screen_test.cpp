@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/keys.h"
 #include "runtime/test_backend.h"
 #include "runtime/values.h"
 
@@ -62,6 +63,29 @@ TEST(MenuScreenTest, EscLeavesASubMenuButNotTheMainMenu) {
   EXPECT_EQ(main.run(), 0);
   EXPECT_EQ(m.done, (std::vector<std::string>{"name", "id"}));
   EXPECT_GE(passes, 4);
+  EXPECT_EQ(m.backend.keys_left(), 0u);
+}
+
+}  // namespace
+}  // namespace zano
+
+namespace zano {
+namespace {
+
+TEST(MenuScreenTest, AFunctionKeyRunsItsHookAndKeepsTheHighlight) {
+  MenuRun m;
+  MenuSpec s = m.spec(true);
+  int f2 = 0;
+  s.keys = {key::fn(2)};
+  s.on_key = [&](MenuScreen&, int k) {
+    if (k == key::fn(2)) ++f2;
+  };
+  MenuScreen menu(m.rt, s);
+  // F2 on the second item, then Enter chooses the same item.
+  m.backend.type("{Down}{F2}{Enter}x{Down}{Enter}");
+  EXPECT_EQ(menu.run(), 3);
+  EXPECT_EQ(f2, 1);
+  EXPECT_EQ(m.done, (std::vector<std::string>{"id"}));
   EXPECT_EQ(m.backend.keys_left(), 0u);
 }
 

@@ -329,6 +329,37 @@ inline constexpr FieldDecl kSpecialFields[] = {
 };
 inline constexpr KeyDecl kSpecialKeys[] = {{"SPE:NAME_KEY", kDupKey, {"SPE:PT_LNAME", "SPE:PT_FNAME"}}};
 
+// ---- RECEV.DAT, ARFOM.DAT and CSHCNTRL.DAT (the finance program's) ---------
+inline constexpr FieldDecl kReceivableFields[] = {
+    B("REC:CUR_MONTH", 0),
+    L("REC:DATE", 1),
+    D("REC:AR_PRVDAY", 5, 7, 2),
+    D("REC:DAY_CHG", 9, 7, 2),
+    D("REC:DAY_PMT", 13, 7, 2),
+    D("REC:DAY_ROA", 17, 7, 2),
+    D("REC:DAY_ADJ", 21, 7, 2),
+    D("REC:DAY_OR", 25, 7, 2),
+    D("REC:CHG_MTD", 29, 7, 2),
+    D("REC:PMT_MTD", 33, 7, 2),
+    D("REC:ROA_MTD", 37, 7, 2),
+    D("REC:ADJ_MTD", 41, 7, 2),
+    D("REC:OR_MTD", 45, 7, 2),
+};
+inline constexpr KeyDecl kReceivableKeys[] = {{"REC:REC_KEY", kDupKey, {"REC:CUR_MONTH", "REC:DATE"}}};
+inline constexpr FieldDecl kArFirstOfMonthFields[] = {B("ARF:CUR_MONTH", 0), D("ARF:AR_FOM", 1, 7, 2)};
+inline constexpr KeyDecl kArFirstOfMonthKeys[] = {{"ARF:ARFOM_KEY", kDupKey, {"ARF:CUR_MONTH"}}};
+inline constexpr FieldDecl kCashControlFields[] = {
+    B("CSH:CUR_MONTH", 0),
+    L("CSH:DATE", 1),
+    D("CSH:OPEN_COH", 5, 7, 2),
+    D("CSH:DAY_PMT", 9, 7, 2),
+    D("CSH:DAY_ROA", 13, 7, 2),
+    D("CSH:PAID_OUT", 17, 7, 2),
+    D("CSH:BANK_DEPOS", 21, 7, 2),
+    D("CSH:CC_DEPOS", 25, 7, 2),
+};
+inline constexpr KeyDecl kCashControlKeys[] = {{"CSH:CSH_KEY", kDupKey, {"CSH:CUR_MONTH", "CSH:DATE"}}};
+
 // ---- Memory files ---------------------------------------------------------------
 inline constexpr FieldDecl kUserConfigFields[] = {
     S("USER_NAME", 0, 29),    S("INS_ADDR1", 29, 29),   S("INS_ADDR2", 58, 29),
@@ -370,6 +401,10 @@ ZANO_DATA_FILE(kProviderFile, "PROVIDER.DAT", "PRO", 26, kProviderFields, kProvi
 ZANO_DATA_FILE(kDxCategoryFile, "DXCAT.DAT", "CAT", 6, kDxCategoryFields, kDxCategoryKeys);
 ZANO_DATA_FILE(kCptCategoryFile, "CPTCAT.DAT", "CPT", 10, kCptCategoryFields, kCptCategoryKeys);
 ZANO_DATA_FILE(kPrinterCodeFile, "PRTCODE.DAT", "PRT", 73, kPrinterCodeFields, kPrinterCodeKeys);
+// The finance program's files; it registers them for the look-up by name.
+ZANO_DATA_FILE(kReceivableFile, "RECEV.DAT", "REC", 49, kReceivableFields, kReceivableKeys);
+ZANO_DATA_FILE(kArFirstOfMonthFile, "ARFOM.DAT", "ARF", 5, kArFirstOfMonthFields, kArFirstOfMonthKeys);
+ZANO_DATA_FILE(kCashControlFile, "CSHCNTRL.DAT", "CSH", 29, kCashControlFields, kCashControlKeys);
 #undef ZANO_DATA_FILE
 
 inline constexpr FileDecl kInactiveFile = {"INACTIVE.DAT", "INA", "RECORD", "REMARKS", 200,
@@ -400,6 +435,7 @@ inline constexpr const FileDecl* kDeclaredFiles[] = {
     &kHcfaTypeFile,    &kProviderFile,       &kDxCategoryFile,    &kCptCategoryFile,
     &kPrinterCodeFile, &kInactiveFile,       &kSpecialFile,       &kUserConfigFile,
     &kSelectedPrinterFile, &kPrinterMenuNamesFile, &kLaserFlagFile,
+    &kReceivableFile,  &kArFirstOfMonthFile, &kCashControlFile,
 };
 
 }  // namespace zano

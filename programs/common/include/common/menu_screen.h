@@ -43,6 +43,10 @@ struct MenuSpec {
   int select_attr = -1;        // the highlight; -1 the reverse
   std::function<void(MenuScreen&)> on_open;  // after the screen opened
   std::function<void(MenuScreen&)> on_pass;  // each pass, before waiting
+  // Function keys alerted on every field (F2 of the finance main menu); the
+  // menu is selected again after on_key, with its highlight kept.
+  std::vector<int> keys;
+  std::function<void(MenuScreen&, int key)> on_key;
 };
 
 class MenuScreen {

@@ -110,6 +110,9 @@ struct FormSpec {
   std::vector<FormKey> keys;  // keys on every field
   // Each pass, unless the run time is in an edit-all pass.
   std::function<void(RecordForm&)> calculate;
+  // The pause field accepted, before the write (the finance daily form
+  // clears its other-income amount there, whether the write succeeds or not).
+  std::function<void(RecordForm&)> after_pause;
   // After a successful write, before FORM_ACTION becomes 0 (a second file's write).
   std::function<void(RecordForm&)> after_write;
   // Before the write: what a jump past the fields (a function key) may have
