@@ -107,7 +107,14 @@ void EntryScreen::draw_field(FieldState& f, bool editing) {
   switch (sp.kind) {
     case FieldKind::kEntry:
     case FieldKind::kDisplay:
-      s.text(sp.row, sp.col, f.text, editing ? sel : normal);
+      if (sp.masked) {
+        const size_t typed = f.text.find_last_not_of(' ') + 1;  // npos + 1 == 0
+        std::string shown(f.text.size(), ' ');
+        std::fill_n(shown.begin(), std::min(typed, shown.size()), '*');
+        s.text(sp.row, sp.col, shown, editing ? sel : normal);
+      } else {
+        s.text(sp.row, sp.col, f.text, editing ? sel : normal);
+      }
       break;
     case FieldKind::kTextBox:
       for (int r = 0; r < sp.height; ++r)

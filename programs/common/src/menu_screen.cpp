@@ -31,7 +31,7 @@ int MenuScreen::run() {
   leaving_ = false;
   scr_->open();
   rt_.screen().hide_cursor();
-  scr_->set_choice(menu_, 0);
+  scr_->set_choice(menu_, spec_.first_item);
   if (spec_.on_open) spec_.on_open(*this);
   int result = 0;
   while (!leaving_) {

@@ -213,6 +213,10 @@ void RecordForm::run() {
           continue;
         }
       }
+      if (spec_.before_delete && op_ == FileOperation::kDelete && !spec_.before_delete(*this)) {
+        scr_->select(del);
+        continue;
+      }
       if (write()) break;
     }
   }

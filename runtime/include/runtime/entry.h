@@ -99,6 +99,9 @@ struct FieldSpec {
   int width = 0;
   int attr = -1;         // the field's colour; -1 the window's
   int select_attr = -1;  // while edited or highlighted; -1 the reverse
+  // Entry: shown as one '*' per character typed, never as the text (a
+  // password); the text is still what update() takes.
+  bool masked = false;
 };
 
 // A field's number on its screen, as the screen (or the shape built on it)

@@ -41,6 +41,7 @@ struct MenuSpec {
   bool ctrl_enter = false;     // Ctrl-Enter alerted (edit-all pass)
   int item_attr = -1;          // the items' colour; -1 the window's
   int select_attr = -1;        // the highlight; -1 the reverse
+  int first_item = 0;          // the item highlighted on opening; 0 the first
   std::function<void(MenuScreen&)> on_open;  // after the screen opened
   std::function<void(MenuScreen&)> on_pass;  // each pass, before waiting
   // Function keys alerted on every field (F2 of the finance main menu); the

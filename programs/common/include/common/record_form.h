@@ -119,6 +119,9 @@ struct FormSpec {
   // left unchecked. A field handed back refuses the write: the bell sounds
   // and that field is selected.
   std::function<FieldId(RecordForm&)> before_write;
+  // Before a delete: false deletes nothing and the form waits again at its
+  // delete confirmation (a warning the user did not confirm).
+  std::function<bool(RecordForm&)> before_delete;
   // A placeholder edit (5): whether the record read back at the kept
   // position is still the placeholder the list added; when not, nothing is
   // written ("CHANGED BY ANOTHER STATION", the second field). None: any record.

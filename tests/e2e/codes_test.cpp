@@ -1,0 +1,113 @@
+// The customization program ZANOCSTM through a real terminal (tmux): tables
+// kept through its screens reach the accounts program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+
+namespace zano::e2e {
+namespace {
+
+#if defined(ZANO_ZANOCSTM) && defined(ZANO_ZANOTOTS)
+
+bool shows(Session& s, const std::string& text) {
+  for (const std::string& r : s.screen())
+    if (r.find(text) != std::string::npos) return true;
+  return false;
+}
+
+class CodesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    std::string seed = std::string("'") + ZANO_DEMO_DATA + "' '" + cstm.data_dir() + "'";
+    ASSERT_EQ(std::system(seed.c_str()), 0);
+  }
+  Session cstm;
+};
+
+TEST_F(CodesTest, DoctorClaimTypeAndCodeAddedHereShowInTheAccountsProgram) {
+  ASSERT_TRUE(cstm.start({ZANO_ZANOCSTM})) << cstm.error() << "\n" << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "ZANOTOTS: Customization Menu")) << cstm.dump();
+  // Esc keeps the menu.
+  ASSERT_TRUE(cstm.type("{Esc}")) << cstm.error();
+  EXPECT_TRUE(shows(cstm, "Update Doctor List")) << cstm.dump();
+  // Item 8, the doctors: Ins, order 4, DRZ.
+  ASSERT_TRUE(cstm.type("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}")) << cstm.error() << "\n" << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "Doctor List")) << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "DRC")) << cstm.dump();
+  ASSERT_TRUE(cstm.type("{Ins}")) << cstm.error();
+  EXPECT_TRUE(shows(cstm, "Update Doctor List")) << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "Record will be Added")) << cstm.dump();
+  ASSERT_TRUE(cstm.type("4{Enter}DRZ{Enter}{Enter}")) << cstm.error() << "\n" << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "DRZ")) << cstm.dump();
+  // Item 1, the claim types: order 6, CASH.
+  ASSERT_TRUE(cstm.type("{Esc}{Up}{Up}{Up}{Up}{Up}{Up}{Up}{Enter}{Ins}6{Enter}CASH{Enter}{Enter}"))
+      << cstm.error() << "\n" << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "Account\\Claim Types")) << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "CASH")) << cstm.dump();
+  // Item 4, the CPT codes: an HCFA-style code of the OFFICE class, the class
+  // picked with F5 from the CPT categories (none yet: the typed one stays).
+  ASSERT_TRUE(cstm.type("{Esc}{Down}{Down}{Down}{Enter}")) << cstm.error() << "\n" << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "CPTCode Mod")) << cstm.dump();
+  ASSERT_TRUE(cstm.type("{Ins}OFFICE{Enter}99214{Enter}{Enter}EST PT MOD{Enter}75{Enter}{Enter}"))
+      << cstm.error() << "\n" << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "EST PT MOD")) << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "75.00")) << cstm.dump();
+  // Esc back to the menu, Ctrl-Esc ends the program.
+  ASSERT_TRUE(cstm.type("{Esc}")) << cstm.error();
+  cstm.type("{Ctrl-Esc}", 300);
+  ASSERT_TRUE(cstm.wait_end(15000)) << cstm.dump();
+
+  // The accounts program on the same files: an encounter of ANDERSON.
+  Session tots;
+  tots.use_data_dir(cstm.data_dir());
+  ASSERT_TRUE(tots.start({ZANO_ZANOTOTS})) << tots.error() << "\n" << tots.dump();
+  ASSERT_TRUE(tots.type("{Enter}{Down}{Enter}{Enter}{Enter}{Ins}1/02/26{Enter}{Enter}"))
+      << tots.error() << "\n" << tots.dump();
+  EXPECT_TRUE(shows(tots, "Patient Encounter Form:")) << tots.dump();
+  // F5 on the claim type: CASH is the sixth; picked.
+  ASSERT_TRUE(tots.type("{F5}")) << tots.error();
+  EXPECT_TRUE(shows(tots, "CASH")) << tots.dump();
+  ASSERT_TRUE(tots.type("{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}")) << tots.error() << "\n" << tots.dump();
+  // F6 on the doctor: DRZ is the fourth; picked.
+  ASSERT_TRUE(tots.type("{F6}")) << tots.error();
+  EXPECT_TRUE(shows(tots, "DRZ")) << tots.dump();
+  ASSERT_TRUE(tots.type("{Down}{Down}{Down}{Enter}{Enter}")) << tots.error() << "\n" << tots.dump();
+  // The diagnoses, the date of service, then F10 on the first code: 99214
+  // comes after IMMUN, LAB and the two other OFFICE codes.
+  ASSERT_TRUE(tots.type("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}010226{Enter}{F10}"))
+      << tots.error() << "\n" << tots.dump();
+  EXPECT_TRUE(shows(tots, "99214")) << tots.dump();
+  ASSERT_TRUE(tots.type("{Down}{Down}{Down}{Down}{Enter}")) << tots.error() << "\n" << tots.dump();
+  EXPECT_TRUE(shows(tots, "Record will be Added")) << tots.dump();
+  EXPECT_TRUE(shows(tots, "EST PT MOD")) << tots.dump();
+  EXPECT_TRUE(shows(tots, "75.00")) << tots.dump();
+  EXPECT_TRUE(shows(tots, "CASH")) << tots.dump();
+  EXPECT_TRUE(shows(tots, "DRZ")) << tots.dump();
+}
+
+TEST_F(CodesTest, PasswordShowsAMaskAndOpensTheConfiguration) {
+  ASSERT_TRUE(cstm.start({ZANO_ZANOCSTM})) << cstm.error() << "\n" << cstm.dump();
+  ASSERT_TRUE(cstm.type("{F2}kwip")) << cstm.error();
+  EXPECT_NE(cstm.row(14).find("****"), std::string::npos) << cstm.dump();
+  EXPECT_FALSE(shows(cstm, "kwip")) << cstm.dump();
+  ASSERT_TRUE(cstm.type("{Enter}")) << cstm.error();
+  EXPECT_TRUE(shows(cstm, "Enter Correct Password or Press Esc!")) << cstm.dump();
+  ASSERT_TRUE(cstm.type("KWIP{Enter}")) << cstm.error();
+  EXPECT_TRUE(shows(cstm, "User Configuration Form")) << cstm.dump();
+  ASSERT_TRUE(cstm.type("SUNNY KIDS{Enter}{Ctrl-Enter}")) << cstm.error() << "\n" << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "ZANOTOTS: Customization Menu")) << cstm.dump();
+  struct stat st {};
+  ASSERT_EQ(stat((cstm.data_dir() + "/MEMFILE.DTA").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 310);
+}
+
+#endif
+
+}  // namespace
+}  // namespace zano::e2e
