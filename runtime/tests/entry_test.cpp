@@ -40,6 +40,22 @@ FieldSpec pause(int row, int col, std::string prompt) {
 
 using EntryTest = Fixture;
 
+TEST_F(EntryTest, AMaskedFieldShowsStarsAndTakesTheText) {
+  std::string secret;
+  ScreenSpec spec;
+  FieldSpec f = entry(3, 10, "@S10", bind_text(secret));
+  f.masked = true;
+  spec.fields = {hidden(), f};
+  EntryScreen scr(rt, spec);
+  scr.open();
+  scr.accept();
+  backend.type("Ab c{Enter}");
+  scr.accept();
+  EXPECT_EQ(secret, "Ab c      ");
+  EXPECT_EQ(rt.screen().text_at(3, 10, 10), "****      ");
+  EXPECT_EQ(rt.screen().dump().find("Ab c"), std::string::npos);
+}
+
 TEST_F(EntryTest, TypingIntoAStringFieldAndTakingItBack) {
   std::string name = "JONES";
   ScreenSpec spec;

@@ -369,7 +369,7 @@ void LSR_FLAG() {
   EntryScreen scr(rt, spec);
   rt.set_last_key(0);
   scr.open();
-  rt.screen().frame(1, 42, 3, 15, Frame::kSingle);  // the small box round the answers
+  rt.screen().frame(1, 42, 3, 14, Frame::kSingle);  // the small box round the answers
   rt.screen().hide_cursor();
   MEMCLR4();
   scr.show();
