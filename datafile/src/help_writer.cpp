@@ -334,6 +334,51 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// A line longer than `room` split at its last blank that fits, the rest on
+// lines of its own indented as the line is; a link is never split (the break
+// goes before it). False when no blank allows a break (a word, or a link,
+// wider than the room).
+bool wrap_line(const Line& line, size_t room, std::vector<Line>* out) {
+  size_t indent = 0;
+  while (indent < line.text.size() && line.text[indent] == ' ') ++indent;
+  Line rest = line;
+  while (rest.text.size() > room) {
+    auto inside_link = [&](size_t at) {
+      for (const Span& sp : rest.links)
+        if (at > sp.col && at < sp.col + sp.length) return true;
+      return false;
+    };
+    size_t brk = room;  // the blank ending the first part
+    while (brk > indent && (rest.text[brk] != ' ' || inside_link(brk))) --brk;
+    if (brk <= indent) return false;
+    size_t next = brk;
+    while (next < rest.text.size() && rest.text[next] == ' ') ++next;
+    Line head, tail;
+    size_t end = brk;
+    while (end > 0 && rest.text[end - 1] == ' ') --end;
+    head.text.assign(rest.text.begin(), rest.text.begin() + long(end));
+    head.bright.assign(rest.bright.begin(), rest.bright.begin() + long(end));
+    tail.text.assign(indent, ' ');
+    tail.bright.assign(indent, false);
+    tail.text.insert(tail.text.end(), rest.text.begin() + long(next), rest.text.end());
+    tail.bright.insert(tail.bright.end(), rest.bright.begin() + long(next), rest.bright.end());
+    for (const Span& sp : rest.links) {
+      if (sp.col + sp.length <= end) {
+        head.links.push_back(sp);
+      } else {
+        Span moved = sp;
+        moved.col = sp.col - next + indent;
+        tail.links.push_back(moved);
+      }
+    }
+    out->push_back(std::move(head));
+    rest = std::move(tail);
+    if (rest.text.size() <= indent) return false;  // nothing but blanks after the break
+  }
+  out->push_back(std::move(rest));
+  return true;
+}
+
 bool finish(Draft& d, std::string* error) {
   auto fail = [&](int line, const std::string& why) {
     *error = "line " + std::to_string(line) + ": " + why;
@@ -349,9 +394,30 @@ bool finish(Draft& d, std::string* error) {
     d.lines.erase(d.lines.begin());
     d.line_numbers.erase(d.line_numbers.begin());
   }
+  const bool framed = d.frame != Frame::kNone;
+  // Text too wide for the screen wraps at word boundaries: the window holds
+  // the text, a blank on each side and the frame.
+  const size_t room = size_t(kHelpScreenCols) - 2 - (framed ? 2 : 0);
+  {
+    std::vector<Line> lines;
+    std::vector<int> numbers;
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+      if (d.lines[i].text.size() <= room) {
+        lines.push_back(std::move(d.lines[i]));
+        numbers.push_back(d.line_numbers[i]);
+        continue;
+      }
+      size_t before = lines.size();
+      if (!wrap_line(d.lines[i], room, &lines))
+        return fail(d.line_numbers[i], "a word wider than " + std::to_string(room) +
+                                           " columns: the window must fit 80 columns by 25 rows");
+      numbers.insert(numbers.end(), lines.size() - before, d.line_numbers[i]);
+    }
+    d.lines = std::move(lines);
+    d.line_numbers = std::move(numbers);
+  }
   size_t longest = 0;
   for (const Line& l : d.lines) longest = std::max(longest, l.text.size());
-  const bool framed = d.frame != Frame::kNone;
   size_t inner = std::max(longest + 2, size_t(d.min_width));
   if (framed && !d.title.empty()) inner = std::max(inner, d.title.size() + 2);
   const size_t w = inner + (framed ? 2 : 0);

@@ -219,6 +219,42 @@ TEST(HelpSource, FaultsNameTheirLine) {
   EXPECT_NE(error.find("80 columns by 25 rows"), std::string::npos);
 }
 
+// A line too wide for the screen wraps at its blanks, indented as it is; a
+// link is never split; a word wider than the window is refused.
+TEST(HelpSource, LongLinesWrapAtWordBoundaries) {
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += " word" + std::to_string(i);  // 30 words, about 180 characters
+  const std::string src = "== W\n  Start" + words + " [the patient ledger](W) end\n";
+  std::vector<HelpTopicImage> topics;
+  std::string error;
+  ASSERT_TRUE(help_compile_source(src, &topics, &error)) << error;
+  ASSERT_EQ(topics.size(), 1u);
+  const HelpTopicImage& t = topics[0];
+  EXPECT_LE(t.width, 80);
+  EXPECT_GT(t.height, 3);  // more than one line of text in the frame
+  // The rows, without the frame and the blank beside it.
+  std::string joined;
+  std::vector<std::string> rows;
+  for (int r = 1; r + 1 < t.height; ++r) {
+    std::string row;
+    for (int c = 2; c + 2 < t.width + 1 && c < t.width - 1; ++c) row += char(t.cells[size_t(r * t.width + c)].ch);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    rows.push_back(row);
+    EXPECT_EQ(row.rfind("  ", 0), 0u) << "continued lines keep the indentation: " << row;
+    joined += (joined.empty() ? "" : " ") + row.substr(2);
+  }
+  EXPECT_EQ(joined, "Start" + words + " the patient ledger end");
+  // The link stands whole on one row, where its text is.
+  ASSERT_EQ(t.links.size(), 1u);
+  const HelpLink& l = t.links[0];
+  std::string linked;
+  for (int i = 0; i < l.length; ++i) linked += char(t.cells[size_t(l.row * t.width + l.column + i)].ch);
+  EXPECT_EQ(linked, "the patient ledger");
+
+  EXPECT_FALSE(help_compile_source("== W\nshort " + std::string(90, 'w') + "\n", &topics, &error));
+  EXPECT_NE(error.find("80 columns by 25 rows"), std::string::npos) << error;
+}
+
 TEST(HelpSource, CompileFileThroughTheFileLayer) {
   MemFileIo fs;
   ScopedFileIo use(fs);
