@@ -56,14 +56,14 @@ Binding bind_telephone(Record& group) {
           {}};
 }
 
-FieldSpec config_entry(int row, int col, TextLabel label, int width, const char* help) {
+FieldSpec config_entry(int row, int col, TextLabel label, int width, std::string_view help) {
   FieldSpec f;
   f.kind = FieldKind::kEntry;
   f.row = row;
   f.col = col;
   f.picture = "@S" + std::to_string(width);
   f.value = bind_group_text(user_config(), label);
-  f.help = help;
+  f.help = std::string(help);
   return f;
 }
 
@@ -78,7 +78,7 @@ void START_UP() {
   Runtime& rt = runtime();
   MenuSpec m;
   m.window = {1, 1, kScreenRows, kScreenCols, Frame::kSingle, {}, 7, 0};
-  m.help = "STARTHLP";
+  m.help = std::string(cstm_help("STARTHLP"));
   m.texts = {{1, 27, "ZANOTOTS: Customization Menu"},
              {2, 67, "Version 3.1"},
              {20, 4, " F1 HELP"},
@@ -122,7 +122,7 @@ void PW_FORM() {
   Runtime& rt = runtime();
   ScreenSpec spec;
   spec.window = {12, 20, 8, 42, Frame::kDouble, {}, 15, 4};
-  spec.help = "PASSHLP";
+  spec.help = std::string(cstm_help("PASSHLP"));
   spec.texts = {{3, 9, "Enter Password:"}, {7, 2, " F1 Help "}};
   FieldSpec entry;
   entry.kind = FieldKind::kEntry;
@@ -196,7 +196,7 @@ void USER_CFG() {
   UserConfigRecord& cfg = user_config();
   ScreenSpec spec;
   spec.window = {1, 1, kScreenRows, kScreenCols, Frame::kSingle, {}, 14, 1};
-  spec.help = "REG1";
+  spec.help = std::string(cstm_help("REG1"));
   spec.texts = {{1, 26, "ZANOTOTS"},
                 {1, 35, "User Configuration Form "},
                 {2, 67, "Press F1"},
@@ -227,33 +227,33 @@ void USER_CFG() {
                 {21, 10, "Name:"},
                 {22, 9, "Title:"}};
   const FieldId first = spec.add(hidden(22, 15));
-  spec.add(config_entry(3, 26, "USER_NAME", 29, "REG1"));
-  spec.add(config_entry(6, 16, "INS_ADDR1", 29, "REG2"));
-  spec.add(config_entry(7, 16, "INS_ADDR2", 29, "REG2"));
-  spec.add(config_entry(9, 15, "TAX_ID", 12, "REG3"));
+  spec.add(config_entry(3, 26, "USER_NAME", 29, cstm_help("REG1")));
+  spec.add(config_entry(6, 16, "INS_ADDR1", 29, cstm_help("REG2")));
+  spec.add(config_entry(7, 16, "INS_ADDR2", 29, cstm_help("REG2")));
+  spec.add(config_entry(9, 15, "TAX_ID", 12, cstm_help("REG3")));
   FieldSpec ein;
   ein.kind = FieldKind::kMenu;
   ein.items = {{"EIN", 9, 46}, {"SSN", 9, 50}};
   ein.menu_binds_text = true;
   ein.value = bind_group_text(cfg, "EIN_SSN");
-  ein.help = "REG3";
+  ein.help = std::string(cstm_help("REG3"));
   spec.add(ein);
-  spec.add(config_entry(12, 16, "STMT_ADDR1", 30, "REG4"));
-  spec.add(config_entry(13, 16, "STMT_ADDR2", 30, "REG4"));
-  spec.add(config_entry(14, 16, "STMT_ADDR3", 30, "REG4"));
+  spec.add(config_entry(12, 16, "STMT_ADDR1", 30, cstm_help("REG4")));
+  spec.add(config_entry(13, 16, "STMT_ADDR2", 30, cstm_help("REG4")));
+  spec.add(config_entry(14, 16, "STMT_ADDR3", 30, cstm_help("REG4")));
   FieldSpec phone;
   phone.kind = FieldKind::kEntry;
   phone.row = 15;
   phone.col = 16;
   phone.picture = "@P(###)###-####PB";  // blank when zero
   phone.value = bind_telephone(cfg);
-  phone.help = "REG4";
+  phone.help = std::string(cstm_help("REG4"));
   spec.add(phone);
-  spec.add(config_entry(17, 16, "STMT_ID1", 17, "REG5"));
-  spec.add(config_entry(18, 16, "STMT_ID2", 17, "REG5"));
-  spec.add(config_entry(19, 16, "STMT_ID3", 17, "REG5"));
-  spec.add(config_entry(21, 16, "SIG_NAME", 30, "REG6"));
-  spec.add(config_entry(22, 16, "SIG_TITLE", 30, "REG6"));
+  spec.add(config_entry(17, 16, "STMT_ID1", 17, cstm_help("REG5")));
+  spec.add(config_entry(18, 16, "STMT_ID2", 17, cstm_help("REG5")));
+  spec.add(config_entry(19, 16, "STMT_ID3", 17, cstm_help("REG5")));
+  spec.add(config_entry(21, 16, "SIG_NAME", 30, cstm_help("REG6")));
+  spec.add(config_entry(22, 16, "SIG_TITLE", 30, cstm_help("REG6")));
   FieldSpec pause;
   pause.kind = FieldKind::kPause;
   pause.row = 24;

@@ -85,7 +85,7 @@ CodeTableSpec printer_table() {
       t.columns.push_back(col);
     }
   t.rows = 11;
-  t.form_help = "PCODEHLP";
+  t.form_help = std::string(cstm_help("PCODEHLP"));
   return t;
 }
 
@@ -238,7 +238,7 @@ void PMENU() {
     const PrinterMenuNamesRecord& names = printer_menu_names();
     MenuSpec m;
     m.window = {1, 1, kScreenRows, kScreenCols, Frame::kDouble, {}, 15, 1};
-    m.help = "PMENHLP";
+    m.help = std::string(cstm_help("PMENHLP"));
     m.texts = {{1, 35, "Printer Menu"}, {17, 20, "F1"}, {17, 24, "Help"}, {19, 20, "F2"}, {19, 24, "Menu"},
                {20, 24, "Items"}, {22, 20, "F3"}, {22, 24, "Laser"}, {24, 28, "Selected Printer:"}};
     for (int i = 1; i <= 10; ++i) m.texts.push_back({1 + 2 * i, i == 10 ? 32 : 33, std::to_string(i) + ":"});
@@ -279,7 +279,7 @@ void UMEN_NAME() {
   PrinterMenuNamesRecord& names = printer_menu_names();
   ScreenSpec spec;
   spec.window = {7, 21, 13, 40, Frame::kDouble, {}, 15, 3};
-  spec.help = "UNAMEHLP";
+  spec.help = std::string(cstm_help("UNAMEHLP"));
   spec.texts = {{2, 10, "User Defined Menu Names"}, {5, 8, "Item No. 6:"}, {7, 8, "Item No. 7:"},
                 {9, 8, "Item No. 8:"}, {12, 3, "F1 Help"}};
   const FieldId first = spec.add(hidden(5, 20));

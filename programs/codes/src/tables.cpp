@@ -18,15 +18,15 @@ ProgramDataFile CODEFILE{"CODEFILE"}, CLMTYPE{"CLMTYPE"}, DXCODE{"DXCODE"}, CITY
 
 namespace {
 
-CodeTableSpec table_of(ProgramDataFile& f, KeyLabel key, std::vector<CodeColumn> columns, const char* help,
-                       const char* form_help) {
+CodeTableSpec table_of(ProgramDataFile& f, KeyLabel key, std::vector<CodeColumn> columns, std::string_view help,
+                       std::string_view form_help) {
   CodeTableSpec t;
   t.file = &f.file();
   t.decl = &f.decl();
   t.key = key;
   t.columns = std::move(columns);
-  t.help = help;
-  t.form_help = form_help;
+  t.help = std::string(help);
+  t.form_help = std::string(form_help);
   return t;
 }
 
@@ -57,7 +57,7 @@ void category_pick(FormSpec& f, ProgramDataFile& cats, KeyLabel key, FieldLabel 
 // Each table: its declaration and places, kept together.
 CodeTableSpec clmtype_table() {
   CodeTableSpec t = table_of(CLMTYPE, "CLM:CLM_TYPE_KEY",
-                             {form_only("CLM:ORDER", "@N2"), code_column("CLM:CLM_TYPE")}, "CLM_LIST", "");
+                             {form_only("CLM:ORDER", "@N2"), code_column("CLM:CLM_TYPE")}, cstm_help("CLM_LIST"), "");
   t.rows = 13;
   return t;
 }
@@ -65,14 +65,14 @@ CodeTableSpec clmtype_table() {
 CodeTableSpec dx_table() {
   CodeTableSpec t = table_of(
       DXCODE, "DXC:DX_KEY",
-      {code_column("DXC:CATEGORY"), code_column("DXC:DIAGNOSIS"), code_column("DXC:DXCODE")}, "LIST_DX", "UPD_DX");
+      {code_column("DXC:CATEGORY"), code_column("DXC:DIAGNOSIS"), code_column("DXC:DXCODE")}, cstm_help("LIST_DX"), cstm_help("UPD_DX"));
   t.columns[0].required = true;
   t.rows = 19;
   return t;
 }
 
-CodeTableSpec dxcat_table(const char* help, int rows) {
-  CodeTableSpec t = table_of(DXCAT, "CAT:DX_CAT_KEY", {code_column("CAT:DX_CATEGORY")}, help, "UPD_CAT");
+CodeTableSpec dxcat_table(std::string_view help, int rows) {
+  CodeTableSpec t = table_of(DXCAT, "CAT:DX_CAT_KEY", {code_column("CAT:DX_CATEGORY")}, help, cstm_help("UPD_CAT"));
   t.rows = rows;
   return t;
 }
@@ -81,35 +81,35 @@ CodeTableSpec code_table() {
   CodeTableSpec t = table_of(CODEFILE, "COD:CLASS_KEY",
                              {code_column("COD:CLASS"), code_column("COD:PROCODE"), code_column("COD:MODIFIER"),
                               code_column("COD:DESCRIBE"), code_column("COD:CHARGE", {}, "@N6.2B")},
-                             "LIST_COD", "UPD_COD");
+                             cstm_help("LIST_COD"), cstm_help("UPD_COD"));
   t.columns[0].required = true;
   t.rows = 19;
   return t;
 }
 
-CodeTableSpec cptcat_table(const char* help, int rows) {
-  CodeTableSpec t = table_of(CPTCAT, "CPT:CPTCAT_KEY", {code_column("CPT:CATEGORY")}, help, "UPDCPTCT");
+CodeTableSpec cptcat_table(std::string_view help, int rows) {
+  CodeTableSpec t = table_of(CPTCAT, "CPT:CPTCAT_KEY", {code_column("CPT:CATEGORY")}, help, cstm_help("UPDCPTCT"));
   t.rows = rows;
   return t;
 }
 
 CodeTableSpec city_table() {
   CodeTableSpec t =
-      table_of(CITY, "CIT:CITY_KEY", {form_only("CIT:ORDER", "@N2"), code_column("CIT:CITY")}, "CITY_LST", "");
+      table_of(CITY, "CIT:CITY_KEY", {form_only("CIT:ORDER", "@N2"), code_column("CIT:CITY")}, cstm_help("CITY_LST"), "");
   t.rows = 14;
   return t;
 }
 
 CodeTableSpec zip_table() {
   CodeTableSpec t =
-      table_of(ZIPCODE, "ZIP:ZIP_KEY", {form_only("ZIP:ORDER", "@N2"), code_column("ZIP:ZIPCODE")}, "Z_LIST", "");
+      table_of(ZIPCODE, "ZIP:ZIP_KEY", {form_only("ZIP:ORDER", "@N2"), code_column("ZIP:ZIPCODE")}, cstm_help("Z_LIST"), "");
   t.rows = 12;
   return t;
 }
 
 CodeTableSpec doctor_table() {
   CodeTableSpec t =
-      table_of(DOCTOR, "DOC:DOC_KEY", {form_only("DOC:ORDER", "@N2"), code_column("DOC:DOCTOR")}, "DR_HLP", "DR_HLP");
+      table_of(DOCTOR, "DOC:DOC_KEY", {form_only("DOC:ORDER", "@N2"), code_column("DOC:DOCTOR")}, cstm_help("DR_HLP"), cstm_help("DR_HLP"));
   t.rows = 8;
   return t;
 }
@@ -118,14 +118,14 @@ CodeTableSpec provider_table() {
   CodeTableSpec t = table_of(PROVIDER, "PRO:PROV_KEY",
                              {form_only("PRO:ORDER", "@N2"), code_column("PRO:PLAN_NAME"),
                               code_column("PRO:PROV_NO"), code_column("PRO:INDVSGRP")},
-                             "PRONOHLP", "UPD_PRO");
+                             cstm_help("PRONOHLP"), cstm_help("UPD_PRO"));
   t.rows = 12;
   return t;
 }
 
 CodeTableSpec hcfa_table() {
   CodeTableSpec t = table_of(HTYPE, "HTY:HTYPE_KEY", {form_only("HTY:ORDER", "@N2"), code_column("HTY:CLAIMTYPE")},
-                             "HCFA_LST", "HCFA_LST");
+                             cstm_help("HCFA_LST"), cstm_help("HCFA_LST"));
   t.rows = 8;
   return t;
 }
@@ -173,7 +173,7 @@ void LIST_DX() {
 }
 
 void CAT_LIST() {
-  run_list(dxcat_table("CAT_LIST", 14), {3, 22, 20, 24, {{2, 0, "Diagnosis Catetories"}, {19, 0, "F1 for Help"}}, {10}},
+  run_list(dxcat_table(cstm_help("CAT_LIST"), 14), {3, 22, 20, 24, {{2, 0, "Diagnosis Catetories"}, {19, 0, "F1 for Help"}}, {10}},
            UPD_CAT);
 }
 
@@ -186,7 +186,7 @@ void LIST_CODES() {
 }
 
 void CPT_CATLIST() {
-  run_list(cptcat_table("CPT_CAT", 15), {4, 23, 21, 19, {{2, 0, "CPT Categories"}, {20, 0, "  F1 HELP"}}, {6}},
+  run_list(cptcat_table(cstm_help("CPT_CAT"), 15), {4, 23, 21, 19, {{2, 0, "CPT Categories"}, {20, 0, "  F1 HELP"}}, {6}},
            UPD_CPTCAT);
 }
 
@@ -242,7 +242,7 @@ void UPD_DX() {
 }
 
 void UPD_CAT() {
-  run_form(placed_form(dxcat_table("CAT_LIST", 14),
+  run_form(placed_form(dxcat_table(cstm_help("CAT_LIST"), 14),
                        {0, 0, 8, 36, "Update Diagnosis Categories", 0, {{5, 5, " Diagnosis Category"}, {5, 24, ":"}},
                         {{5, 26}}, kAcceptEdit, 7, "F1 HELP"}));
 }
@@ -262,7 +262,7 @@ void UPD_CODE() {
 }
 
 void UPD_CPTCAT() {
-  run_form(placed_form(cptcat_table("CPT_CAT", 15), {11, 36, 8, 36, "Update CPT Categories", 0,
+  run_form(placed_form(cptcat_table(cstm_help("CPT_CAT"), 15), {11, 36, 8, 36, "Update CPT Categories", 0,
                                                      {{5, 7, "CPT Category:"}}, {{5, 21}}, kAcceptEdit, 7, "F1 HELP"}));
 }
 

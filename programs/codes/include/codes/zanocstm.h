@@ -8,11 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include "codes/zanocstm_topics.h"
 #include "common/code_table.h"
 #include "common/frame.h"
 #include "common/menu_screen.h"
 
 namespace zano::cstm {
+
+// A topic of ZANOCSTM.HLP, checked while the program builds.
+namespace help_error {
+void no_such_topic_in_zanocstm();  // never defined
+}  // namespace help_error
+consteval std::string_view cstm_help(const char* topic) {
+  std::string_view t(topic);
+  for (std::string_view known : kZanoCstmTopics)
+    if (known == t) return t;
+  help_error::no_such_topic_in_zanocstm();
+  return t;
+}
 
 // The program's data files, in the order G_OPENFILES opens them.
 extern ProgramDataFile CODEFILE, CLMTYPE, DXCODE, CITY, ZIPCODE, DOCTOR, HTYPE, PROVIDER, DXCAT, CPTCAT,
