@@ -107,6 +107,52 @@ TEST_F(CodesTest, PasswordShowsAMaskAndOpensTheConfiguration) {
   EXPECT_EQ(st.st_size, 310);
 }
 
+TEST_F(CodesTest, PrinterAddedSelectedAndItsFormfeedSent) {
+  // Print jobs go to a file of the data directory.
+  const std::string conf = cstm.data_dir() + "/zano.conf";
+  FILE* f = std::fopen(conf.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "printer_file = %s/printer.out\n", cstm.data_dir().c_str());
+  std::fclose(f);
+  ASSERT_TRUE(cstm.start({ZANO_ZANOCSTM}, {"ZANO_SETTINGS=" + conf})) << cstm.error() << "\n" << cstm.dump();
+  ASSERT_TRUE(cstm.type("{F3}")) << cstm.error();
+  EXPECT_TRUE(shows(cstm, "Printer Menu")) << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "Selected Printer: None")) << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "User Option III")) << cstm.dump();
+  // Select Printer on an empty table opens the form: HP, its letter-quality
+  // and form-feed codes; "abc" refused on the way.
+  ASSERT_TRUE(cstm.type("{Enter}HP{Enter}Office laser{Enter}")) << cstm.error() << "\n" << cstm.dump();
+  ASSERT_TRUE(cstm.type("abc{Enter}")) << cstm.error();
+  EXPECT_TRUE(shows(cstm, "Codes are 0 to 255")) << cstm.dump();
+  std::string keys;
+  for (int i = 0; i < 10; ++i) keys += "{Enter}";  // reset (the refused code kept 0), draft
+  keys += "27{Enter}40{Enter}115{Enter}48{Enter}80{Enter}";
+  for (int i = 0; i < 20; ++i) keys += "{Enter}";  // bold, the user codes
+  keys += "12{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";  // form feed, then accept
+  ASSERT_TRUE(cstm.type(keys)) << cstm.error() << "\n" << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "Available Printers")) << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "Office laser")) << cstm.dump();
+  // F9 selects it; back on the menu it shows.
+  ASSERT_TRUE(cstm.type("{F9}")) << cstm.error();
+  EXPECT_TRUE(shows(cstm, "Select HP")) << cstm.dump();
+  ASSERT_TRUE(cstm.type("{Enter}{Esc}")) << cstm.error() << "\n" << cstm.dump();
+  EXPECT_TRUE(shows(cstm, "Selected Printer: HP")) << cstm.dump();
+  // Item 9, Formfeed: the group and CR LF to the printer.
+  ASSERT_TRUE(cstm.type("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}")) << cstm.error() << "\n"
+                                                                                   << cstm.dump();
+  FILE* out = std::fopen((cstm.data_dir() + "/printer.out").c_str(), "rb");
+  ASSERT_NE(out, nullptr);
+  char buf[32];
+  size_t n = std::fread(buf, 1, sizeof buf, out);
+  std::fclose(out);
+  EXPECT_EQ(std::string(buf, n), std::string("\x0c\0\0\0\0\r\n", 7));
+  FILE* mem = std::fopen((cstm.data_dir() + "/MEMFILE2.DTA").c_str(), "rb");
+  ASSERT_NE(mem, nullptr);
+  n = std::fread(buf, 1, sizeof buf, mem);
+  std::fclose(mem);
+  EXPECT_EQ(std::string(buf, n), std::string("HP      \x1b(s0P"));
+}
+
 #endif
 
 }  // namespace
