@@ -1,6 +1,7 @@
 #include "common/list_screen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +25,12 @@ FieldSpec hidden() {
 
 std::vector<uint8_t> bytes_of(DataFile& f) {
   return std::vector<uint8_t>(f.data(), f.data() + f.data_length());
+}
+
+// The handles a spec handed out would name other fields: a programming error.
+[[noreturn]] void misdeclared(const char* what) {
+  std::fprintf(stderr, "screen declaration: %s has no field number\n", what);
+  std::abort();
 }
 
 }  // namespace
@@ -74,7 +81,8 @@ ListScreen::ListScreen(Runtime& rt, ListSpec spec)
   s.help = spec_.help;
   s.texts = spec_.texts;
   first_ = s.add(hidden());
-  for (const FieldSpec& f : spec_.fields) s.add(f);  // numbered from 2, as ListSpec::add_field told
+  for (size_t i = 0; i < spec_.fields.size(); ++i)  // numbered from 2, as ListSpec::add_field told
+    if (s.add(spec_.fields[i]).number != first_.number + 1 + int(i)) misdeclared("a list's own display field");
   before_point_ = s.add(hidden());
   FieldSpec bar;
   bar.kind = FieldKind::kPointBar;

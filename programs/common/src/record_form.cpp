@@ -1,6 +1,8 @@
 #include "common/record_form.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/keys.h"
@@ -43,7 +45,13 @@ RecordForm::RecordForm(Runtime& rt, FormSpec spec) : rt_(rt), spec_(std::move(sp
   s.texts = spec_.texts;
   first_ = s.add(hidden(spec_.first_row, spec_.first_col));
   second_ = {first_.number + 1};  // FormSpec::add hands out the instance's numbers from here
-  for (const FormField& f : spec_.fields) s.add(f.field);
+  for (size_t i = 0; i < spec_.fields.size(); ++i) {
+    if (s.add(spec_.fields[i].field).number != second_.number + int(i)) {
+      // A display field has no number: the handles FormSpec::add gave would name others.
+      std::fprintf(stderr, "screen declaration: a form's display field has no field number\n");
+      std::abort();
+    }
+  }
   FieldSpec pause;
   pause.kind = FieldKind::kPause;
   pause.row = spec_.pause_row;

@@ -313,5 +313,17 @@ TEST_F(RecordFormTest, PickedFieldCopiesTheListRecord) {
   EXPECT_EQ(verify_data_file(data_path(dir)).live, 3u);  // number 0 is left out of the number key
 }
 
+// A display field has no number: the handles handed out after it would name
+// other fields, so the form refuses to open on such a declaration.
+TEST_F(RecordFormTest, ADisplayFieldAmongTheHandlesEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Station a(dir);
+  FormSpec spec = test_form(a);
+  FormField shown;
+  shown.field.kind = FieldKind::kDisplay;
+  spec.add(shown);
+  EXPECT_DEATH(RecordForm(a.rt, spec), "display field has no field number");
+}
+
 }  // namespace
 }  // namespace zano::shapes_test

@@ -97,8 +97,9 @@ struct ListSpec {
   std::string help;
   std::vector<ScreenText> texts;
   std::vector<FieldSpec> fields;  // the instance's own fields (from field 2), by add_field
-  // Declares the instance's next own field; the handle on_field and the
-  // screen calls take.
+  // Declares the instance's next own field (not a display field, which has
+  // no number and ends the process when the list opens); the handle on_field
+  // and the screen calls take.
   FieldId add_field(FieldSpec f) {
     fields.push_back(std::move(f));
     return {int(fields.size()) + 1};

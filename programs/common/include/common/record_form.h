@@ -92,7 +92,9 @@ struct FormSpec {
   int first_row = 1;  // the hidden first field's place (for help)
   int first_col = 1;
   std::vector<FormField> fields;  // from field 2, by add
-  // Declares the next field; its handle, for picks, rules and the screen calls.
+  // Declares the next field (an entry, menu or text box: a display field has
+  // no number and ends the process when the form opens); its handle, for
+  // picks, rules and the screen calls.
   FieldId add(FormField f) {
     fields.push_back(std::move(f));
     return {int(fields.size()) + 1};
