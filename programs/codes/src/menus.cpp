@@ -279,7 +279,7 @@ void USER_CFG() {
       scr.update(fld);
       {
         SavedFormAction saved;
-        MEMCLEAR();
+        (void)MEMCLEAR();  // a failure is told to the user by the procedure
       }
       scr.show();  // the emptied values, ready to be typed over
       scr.select(fld);
@@ -298,7 +298,7 @@ void USER_CFG() {
         rt.beep();
         scr.select(pause_field);
       }
-      MEMSAVE();
+      (void)MEMSAVE();  // a failure is told to the user by the procedure
     } else if (fld == last) {
       FORM_ACTION = form_action::kDone;
       break;

@@ -103,7 +103,7 @@ void send_group(TextLabel group) {
   const FieldDecl& g = group.field();
   std::string job;
   bool abandoned = false;
-  f.position_first(key_number("PRT:PCODE_KEY"));
+  (void)f.position_first(key_number("PRT:PCODE_KEY"));  // a failed start fails the first read
   while (!abandoned && f.next() == 0) {
     RecordView r = PRTCODE.rec();
     if (r.get_raw("PRT:PTRNAME") != printer) continue;
@@ -154,7 +154,11 @@ void SHO_PRNTRS() {
   l.form = MAKECODES;
   l.keys = {key::fn(9)};
   l.on_key = [](ListScreen& ls, int, int field) {
-    if (field == ls.point_field()) ls.read_highlighted();
+    if (field == ls.point_field() && ls.read_highlighted() != 0) {
+      ls.runtime().beep();  // the row's printer is gone: nothing to select
+      ls.same_page();
+      return;
+    }
     GET_PRNTR();
     ls.same_page();
   };
@@ -196,7 +200,7 @@ void GET_PRNTR() {
   rt.set_last_key(0);
   scr.open();
   rt.screen().hide_cursor();
-  MEMCLR2();
+  (void)MEMCLR2();  // a failure is told to the user by the procedure
   SelectedPrinterRecord& sel = selected_printer();
   for (;;) {
     // The highlighted printer becomes the selected one.
@@ -218,7 +222,7 @@ void GET_PRNTR() {
         rt.beep();
         scr.select(pause_field);
       }
-      MEMSAVE2();
+      (void)MEMSAVE2();  // a failure is told to the user by the procedure
     } else if (fld == last) {
       // Only the memory file is written: the printer record stays as it is.
       FORM_ACTION = form_action::kDone;
@@ -306,7 +310,7 @@ void UMEN_NAME() {
   rt.set_last_key(0);
   scr.open();
   rt.screen().hide_cursor();
-  MEMCLR3();
+  (void)MEMCLR3();  // a failure is told to the user by the procedure
   scr.show();
   for (;;) {
     scr.clear_alerts();
@@ -329,7 +333,7 @@ void UMEN_NAME() {
         rt.beep();
         scr.select(pause_field);
       }
-      MEMSAVE3();
+      (void)MEMSAVE3();  // a failure is told to the user by the procedure
     } else if (fld == last) {
       FORM_ACTION = form_action::kDone;
       break;
@@ -371,7 +375,7 @@ void LSR_FLAG() {
   scr.open();
   rt.screen().frame(1, 42, 3, 14, Frame::kSingle);  // the small box round the answers
   rt.screen().hide_cursor();
-  MEMCLR4();
+  (void)MEMCLR4();  // a failure is told to the user by the procedure
   scr.show();
   for (;;) {
     scr.clear_alerts();
@@ -394,7 +398,7 @@ void LSR_FLAG() {
         rt.beep();
         scr.select(pause_field);
       }
-      MEMSAVE4();
+      (void)MEMSAVE4();  // a failure is told to the user by the procedure
     } else if (fld == last) {
       FORM_ACTION = form_action::kDone;
       break;

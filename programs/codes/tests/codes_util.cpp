@@ -76,7 +76,7 @@ void ProgramTest::TearDown() {
 std::vector<std::string> ProgramTest::records(ProgramDataFile& f, std::vector<FieldLabel> fields) {
   std::vector<std::string> out;
   DataFile& file = f.file();
-  file.position_first(1);
+  if (file.position_first(1) != 0) return out;
   while (file.next() == 0) {
     std::string row;
     for (FieldLabel l : fields) {

@@ -62,7 +62,7 @@ TEST_F(PrintersTest, MakecodesRefusesCodesBeyondAByteAndKeepsTheGroup) {
   run("EP{Enter}Epson{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}300{Enter}", SHO_PRNTRS);
   ASSERT_EQ(messages.size(), 2u);
   for (const auto& m : messages) EXPECT_NE(m.find("Codes are 0 to 255"), std::string::npos) << m;
-  PRTCODE.file().position_first(1);
+  ASSERT_EQ(PRTCODE.file().position_first(1), 0);
   ASSERT_EQ(PRTCODE.file().next(), 0);
   const uint8_t* d = PRTCODE.file().data();
   EXPECT_EQ(std::vector<int>(d + 38, d + 43), std::vector<int>({27, 40, 115, 48, 66}));
@@ -76,7 +76,7 @@ TEST_F(PrintersTest, SelectingAPrinterWritesItsNameAndLetterQualityCodes) {
   EXPECT_EQ(file_bytes("MEMFILE2.DTA"), std::string("HP      ") + "\x1b(s0P");
   EXPECT_EQ(clip(selected_printer().get_raw("PRINTER")), "HP");
   // Nothing of the printer record changed.
-  PRTCODE.file().position_first(1);
+  ASSERT_EQ(PRTCODE.file().position_first(1), 0);
   ASSERT_EQ(PRTCODE.file().next(), 0);
   EXPECT_EQ(PRTCODE.rec().get_long("PRT:CF1"), 12);
 }
