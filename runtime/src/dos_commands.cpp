@@ -129,6 +129,9 @@ bool read_console_line(int fd, std::string* line) {
     struct termios t = old;
     t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     t.c_lflag |= ICANON | ECHO;
+    // A caller in raw mode (a batch tool) may have turned CR into no line end.
+    t.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
+    t.c_iflag |= ICRNL;
     ::tcsetattr(fd, TCSANOW, &t);
   }
   line->clear();

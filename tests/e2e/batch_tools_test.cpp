@@ -118,6 +118,45 @@ TEST(BatchTools, Batchtool12PrintsWhatLedgerHolds) {
   EXPECT_TRUE(fs::exists(ledger / "C2_1001.CLT"));
 }
 
+// The end-of-day back-up: the staged copies (the spool folder's among them,
+// which no group holds) go into the archive on drive A and come back with
+// it; afterwards only the staged copies are deleted.
+TEST(BatchTools, Batchtool14ArchivesTheStagedCopies) {
+  if (!tmux_available()) GTEST_SKIP() << "no tmux";
+  Session s;
+  Scene setup(s);
+  fs::path data = s.data_dir(), stage = data / "BACKUP" / "STAGE";
+  fs::create_directories(stage);  // as batchtool09 makes it
+  const std::pair<std::string, std::string> files[] = {
+      {"LEDGER/1001SMI.STM", "STATEMENT\r\n\f"}, {"SPOOL/0815.PRN", std::string(700, 'p')},
+      {"INSFRM/000001SM.INS", "CLAIM\r\n"}, {"FINANCE/12_26_26.ACT", "RECEIVABLES\r\n"}};
+  for (const auto& [rel, bytes] : files) {
+    fs::create_directories((data / rel).parent_path());
+    std::ofstream(data / rel, std::ios::binary) << bytes;
+  }
+  ASSERT_TRUE(s.start({tool("batchtool14")}, setup.env)) << s.error() << s.dump();
+  ASSERT_TRUE(s.type("{F2}", 60000)) << s.error() << s.dump();
+  EXPECT_TRUE(screen_has(s, "The back-up of every file is in the drive A folder.")) << s.dump();
+  ASSERT_TRUE(s.send(" "));
+  // The last closing command, del BACKUP\\STAGE\\*.*, asks as DOS does.
+  ASSERT_TRUE(s.wait_for_text("Are you sure (Y/N)?")) << s.dump();
+  s.send("y{Enter}", false);
+  EXPECT_TRUE(s.wait_end()) << s.dump();
+  EXPECT_TRUE(fs::is_empty(stage));
+  for (const auto& [rel, bytes] : files) EXPECT_EQ(read_file(data / rel), bytes) << rel;
+
+  std::vector<fs::path> archives;
+  for (const auto& e : fs::directory_iterator(setup.drive_a)) archives.push_back(e.path());
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_EQ(archives[0].filename().string().rfind("ALL-", 0), 0u);
+  // Restored whole, the archive brings the staged copies back byte for byte.
+  std::string restore = "cd '" + data.string() + "' && env '" + setup.env[0] + "' '" + setup.env[1] + "' '" +
+                        ZANO_BACKUP_DIR + "/zanorestore' --no-key '" + archives[0].string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(restore.c_str()), 0);
+  for (const auto& [rel, bytes] : files)
+    EXPECT_EQ(read_file(stage / fs::path(rel).filename()), bytes) << rel;
+}
+
 TEST(BatchTools, AMenuEndsWhenItsTerminalGoesAway) {
   if (!tmux_available()) GTEST_SKIP() << "no tmux";
   for (bool hang_up : {true, false}) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -77,8 +78,8 @@ void walk_folder(const std::string& root_rel, std::vector<Source>* out, const Jo
 
 // The files of the groups present in the data directory; data files and
 // their companions first, each set with its data file first.
-std::vector<Source> collect(const std::vector<Group>& groups, std::vector<std::string>* data_paths,
-                            const JobOptions& o) {
+std::vector<Source> collect(const std::vector<Group>& groups, const std::string& extra_rel,
+                            std::vector<std::string>* data_paths, const JobOptions& o) {
   std::vector<std::string> entries;
   (void)file_io().list_dir(data_dir(), &entries);
   std::sort(entries.begin(), entries.end());
@@ -105,6 +106,7 @@ std::vector<Source> collect(const std::vector<Group>& groups, std::vector<std::s
       if (e && is_dir(join(data_dir(), *e))) walk_folder(*e, &folders, o);
     }
   }
+  if (!extra_rel.empty()) walk_folder(extra_rel, &folders, o);
   out.insert(out.end(), plain.begin(), plain.end());
   out.insert(out.end(), folders.begin(), folders.end());
   return out;
@@ -147,6 +149,52 @@ int lock_all(std::vector<std::string>* paths, std::vector<std::unique_ptr<Locked
     if (set) locks->push_back(std::move(set));
   }
   return kDone;
+}
+
+// The extra folder of a back-up as spelt on disk ("BACKUP/STAGE"); empty
+// when it is not there. kFailed when it may not be taken.
+struct ExtraFolder {
+  int code = kDone;
+  std::string rel;
+  std::string problem;
+};
+
+ExtraFolder resolve_extra(std::string_view name, const std::string& target_path) {
+  ExtraFolder x;
+  std::string n(name);
+  std::replace(n.begin(), n.end(), '\\', '/');
+  while (n.size() > 1 && n.back() == '/') n.pop_back();
+  auto refuse = [&](const std::string& why) {
+    x.code = kFailed;
+    x.rel.clear();
+    x.problem = "The folder " + std::string(name) + " " + why + "; nothing was written.";
+    return x;
+  };
+  std::string bad = n.empty() ? "an empty name" : n.find(':') != std::string::npos ? "a drive" : tar_name_problem(n);
+  if (!bad.empty()) return refuse("is no folder of the data directory (" + bad + ")");
+  if (auto g = group_of_file(n + "/x")) return refuse(std::string("goes with the ") + group_title(*g) + " already");
+  std::string abs = data_dir();
+  for (size_t start = 0; start < n.size();) {
+    size_t slash = std::min(n.find('/', start), n.size());
+    auto e = find_entry(abs, std::string_view(n).substr(start, slash - start));
+    struct stat st {};
+    bool there = e && ::lstat(join(abs, *e).c_str(), &st) == 0;
+    if (there && S_ISLNK(st.st_mode)) return refuse("leads through a link (" + join(x.rel, *e) + ")");
+    if (!there || !S_ISDIR(st.st_mode)) {
+      x.rel.clear();
+      return x;  // not there (or not a folder): nothing to take
+    }
+    x.rel = x.rel.empty() ? *e : join(x.rel, *e);
+    abs = join(abs, *e);
+    start = slash + 1;
+  }
+  // The archive must not be written into what it copies.
+  char real_extra[PATH_MAX], real_target[PATH_MAX];
+  if (::realpath(abs.c_str(), real_extra) && ::realpath(target_path.c_str(), real_target)) {
+    std::string e = real_extra, t = real_target;
+    if (t == e || t.starts_with(e + "/")) return refuse("holds the folder the archive goes to");
+  }
+  return x;
 }
 
 struct ReadBack {
@@ -258,24 +306,39 @@ TargetFolder target_folder(const Target& target, bool create) {
   return t;
 }
 
-BackupResult run_backup(const ArchiveKind& kind, const Target& target, const JobOptions& o) {
+BackupResult run_backup(const ArchiveKind& kind, const Target& target, const JobOptions& o,
+                        std::string_view extra_folder) {
   BackupResult result;
-  std::string what;
-  for (size_t i = 0; i < kind.groups.size(); ++i)
-    what += std::string(i == 0 ? "" : i + 1 == kind.groups.size() ? " and " : ", ") + group_title(kind.groups[i]);
   TargetFolder folder = target_folder(target, true);
   if (folder.code != kDone) {
     say(o, folder.problem);
     result.code = folder.code;
     return result;
   }
+  ExtraFolder extra;
+  if (!extra_folder.empty()) {
+    extra = resolve_extra(extra_folder, folder.path);
+    if (extra.code != kDone) {
+      say(o, extra.problem);
+      result.code = extra.code;
+      return result;
+    }
+  }
+  std::vector<std::string> items;
+  for (Group g : kind.groups) items.push_back(group_title(g));
+  if (!extra.rel.empty()) items.push_back("the folder " + extra.rel);
+  std::string what;
+  for (size_t i = 0; i < items.size(); ++i)
+    what += std::string(i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
   say(o, "Back-up of the " + what + " to " + folder.label);
   say(o, "  in " + folder.path);
+  if (!extra_folder.empty() && extra.rel.empty())
+    say(o, "Note: the folder " + std::string(extra_folder) + " is not there; it is left out.");
   if (folder.same_disk) say(o, "Note: the copy does not leave this disk (the folder is on the data disk).");
   remove_stale(folder.path, kTempMarker);
 
   std::vector<std::string> data_paths;
-  std::vector<Source> sources = collect(kind.groups, &data_paths, JobOptions{});
+  std::vector<Source> sources = collect(kind.groups, extra.rel, &data_paths, JobOptions{});
   if (sources.empty()) {
     say(o, "No files of this group were found in " + data_dir() + "; nothing was written.");
     result.code = kNothingFound;
@@ -293,7 +356,7 @@ BackupResult run_backup(const ArchiveKind& kind, const Target& target, const Job
   // left other key files; a data file made since has no lock and waits for
   // the next back-up.
   std::vector<std::string> relisted;
-  sources = collect(kind.groups, &relisted, o);
+  sources = collect(kind.groups, extra.rel, &relisted, o);
   std::erase_if(sources, [&](const Source& s) {
     return s.data && std::none_of(locks.begin(), locks.end(), [&](const auto& l) { return l->dat_path == s.set; });
   });

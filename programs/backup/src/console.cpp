@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -34,7 +35,9 @@ std::optional<Target> parse_target(std::string t) {
 
 constexpr const char* kBackupUsage =
     "usage: zanobackup [--wait SECONDS] [--no-key] KIND [TARGET]\n"
+    "       zanobackup [--wait SECONDS] [--no-key] --all [--with FOLDER] [TARGET]\n"
     "  KIND: MDATA SDATA FDATA IDATA CDATA ZNBAK INSBAK CODBAK, or --all (every group)\n"
+    "  FOLDER: one more folder of the data directory for the every-group back-up (BACKUP\\STAGE)\n"
     "  TARGET: BACKUP (the back-up folder, the default) or a drive letter (A, B:)\n"
     "Under the names MDATA.BAT ... CODBAK_B.EXE the name chooses kind and target.";
 
@@ -137,7 +140,24 @@ int backup_main(std::string_view argv0, std::vector<std::string> args) {
     std::fprintf(stderr, "%s\n%s\n", problem.c_str(), kBackupUsage);
     return kFailed;
   }
+  // The every-group form may take one more folder of the data directory.
+  std::string extra;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--with") continue;
+    bool all = std::find(args.begin(), args.end(), "--all") != args.end();
+    if (i + 1 >= args.size() || !extra.empty() || !all || args[i + 1].empty() || args[i + 1][0] == '-') {
+      std::fprintf(stderr, "--with names one folder, with --all only\n%s\n", kBackupUsage);
+      return kFailed;
+    }
+    extra = args[i + 1];
+    args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+    --i;
+  }
   std::optional<NamedJob> job = job_for_program_name(argv0);
+  if (job && !extra.empty()) {
+    std::fprintf(stderr, "%s\n", kBackupUsage);
+    return kFailed;
+  }
   if (!job) {
     if (args.empty() || args.size() > 2) {
       std::fprintf(stderr, "%s\n", kBackupUsage);
@@ -154,7 +174,7 @@ int backup_main(std::string_view argv0, std::vector<std::string> args) {
     std::fprintf(stderr, "%s\n", kBackupUsage);
     return kFailed;
   }
-  BackupResult r = run_backup(*job->kind, job->target, console_options(flags.wait_seconds));
+  BackupResult r = run_backup(*job->kind, job->target, console_options(flags.wait_seconds), extra);
   if (!flags.no_key) wait_for_key();
   return r.code;
 }

@@ -47,11 +47,19 @@ struct Entry {
   uint64_t size = 0;
   uint32_t mode = 0660;
   std::string sum;
-  std::optional<Group> group;
+  std::optional<Group> group;  // none: a file of a back-up's extra folder
 };
 
-// An archive checked whole: every member a plain file of a group under a
-// sound name, every sum matching its SHA256SUMS line.
+// A member outside the groups (a back-up's extra folder, BACKUP/STAGE/...)
+// is taken only inside a folder: never a file at the top of the data
+// directory, where the system's own files are.
+bool extra_member(std::string_view name) {
+  size_t slash = name.find('/');
+  return slash != std::string_view::npos && slash + 1 < name.size();
+}
+
+// An archive checked whole: every member a plain file of a group (or inside
+// an extra folder) under a sound name, every sum matching its SHA256SUMS line.
 struct CheckedArchive {
   std::string path;
   std::vector<Entry> entries;  // in archive order, SHA256SUMS left out
@@ -113,7 +121,7 @@ CheckedArchive check_archive(const std::string& path, const JobOptions& o) {
     }
     bool is_manifest = m.name == "SHA256SUMS";
     Entry e{m.name, m.size, m.mode, "", group_of_file(m.name)};
-    if (!is_manifest && !e.group) {
+    if (!is_manifest && !e.group && !extra_member(m.name)) {
       a.problem = "holds \"" + m.name + "\", which is no file of this system's groups";
       return a;
     }
@@ -151,7 +159,7 @@ CheckedArchive check_archive(const std::string& path, const JobOptions& o) {
         a.problem = "holds " + e.name + " twice";
         return a;
       }
-    a.groups.insert(*e.group);
+    if (e.group) a.groups.insert(*e.group);
     a.entries.push_back(std::move(e));
   }
   if (!have_manifest) {
@@ -203,7 +211,7 @@ std::string stem_of(std::string_view rel) {
 }
 
 bool is_data_member(const Entry& e) {
-  if (e.name.find('/') != std::string::npos) return false;
+  if (!e.group || e.name.find('/') != std::string::npos) return false;
   return group_files(*e.group).data_files.size() > 0 &&
          std::any_of(group_files(*e.group).data_files.begin(), group_files(*e.group).data_files.end(),
                      [&](const char* d) { return upper(stem_of(d)) == stem_of(e.name); });
@@ -386,6 +394,7 @@ RestoreResult run_restore(const std::vector<RestoreStep>& steps, const JobOption
   // 1. Every archive checked whole before anything is touched.
   std::vector<std::unique_ptr<CheckedArchive>> archives;
   std::vector<std::set<Group>> wanted;
+  std::vector<bool> wanted_extras;  // an archive restored whole brings its extra folder back too
   std::set<Group> all_groups;
   for (const auto& step : steps) {
     say(o, "Checking " + step.archive + " ...");
@@ -417,11 +426,22 @@ RestoreResult run_restore(const std::vector<RestoreStep>& steps, const JobOption
     }
     all_groups.insert(groups.begin(), groups.end());
     wanted.push_back(groups);
+    wanted_extras.push_back(step.groups.empty());
     archives.push_back(std::move(a));
   }
+  auto taken = [&](size_t i, const Entry& e) { return e.group ? wanted[i].count(*e.group) > 0 : bool(wanted_extras[i]); };
   size_t members = 0;
+  std::set<std::string> names;
   for (size_t i = 0; i < archives.size(); ++i)
-    for (const auto& e : archives[i]->entries) members += wanted[i].count(*e.group);
+    for (const auto& e : archives[i]->entries) {
+      if (!taken(i, e)) continue;
+      ++members;
+      if (!names.insert(upper(e.name)).second) {
+        say(o, "Two archives hold " + e.name + "; nothing was changed.");
+        result.code = kFailed;
+        return result;
+      }
+    }
   if (members == 0) {
     say(o, "The archive holds no files of the groups to restore; nothing was changed.");
     result.code = kNothingFound;
@@ -474,7 +494,7 @@ RestoreResult run_restore(const std::vector<RestoreStep>& steps, const JobOption
   std::set<std::string> restored_stems;  // data sets the archives bring back
   for (size_t i = 0; i < archives.size(); ++i) {
     for (const auto& e : archives[i]->entries) {
-      if (!wanted[i].count(*e.group)) continue;
+      if (!taken(i, e)) continue;
       Placement p;
       p.rel = e.name;
       p.final_path = final_path_of(e.name);
@@ -507,6 +527,12 @@ RestoreResult run_restore(const std::vector<RestoreStep>& steps, const JobOption
       places.push_back(p);
     }
   }
+  // What a killed restore left in an extra folder.
+  std::set<std::string> extra_dirs;
+  for (const auto& p : places)
+    if (!p.entry->group) extra_dirs.insert(p.final_path.substr(0, p.final_path.rfind('/')));
+  for (const auto& d : extra_dirs)
+    if (is_dir(d)) remove_stale(d, kTempMarker);
   // Key and memo files of a restored data file that the archive does not
   // hold would no longer match it: they are set aside too, and rebuilt at
   // the next open.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -127,6 +128,74 @@ TEST(BackupJob, TheAllFormAndTheNewestOfEveryGroup) {
   ASSERT_EQ(real.size(), 2u);
   ASSERT_EQ(run_restore(newest_of_every_group(real), s.options()).code, kDone) << s.lines.back();
   EXPECT_EQ(snapshot(s.data, {"BACKUP/", "RESTORE-"}), before);
+}
+
+// The end-of-day back-up stages copies in BACKUP/STAGE (the spool folder
+// belongs to no group) and takes that folder with every group.
+TEST(BackupJob, TheEveryGroupFormTakesTheStagingFolder) {
+  Scratch s;
+  s.seed();
+  write_file(s.at("BACKUP/STAGE/1234SMI.STM"), "statement\n\f");
+  write_file(s.at("BACKUP/STAGE/0815.PRN"), std::string(700, 'p'));
+  write_file(s.at("BACKUP/STAGE/SUB/LATE.LGR"), "ledger copy");
+  Snapshot before = snapshot(s.data);
+  BackupResult r = run_backup(*archive_kind("ALL"), Target{Target::kDrive, 'A'}, s.options(), "backup\\stage");
+  ASSERT_EQ(r.code, kDone) << s.lines.back();
+  Snapshot members = archive_members(r.archive);
+  std::set<std::string> staged;
+  for (const auto& [n, b] : members)
+    if (n.rfind("BACKUP/STAGE/", 0) == 0) staged.insert(n);
+  EXPECT_EQ(staged, (std::set<std::string>{"BACKUP/STAGE/0815.PRN", "BACKUP/STAGE/1234SMI.STM",
+                                            "BACKUP/STAGE/SUB/LATE.LGR"}));
+  EXPECT_EQ(members.size(), expected_members(*archive_kind("ALL"), before).size() + staged.size() + 1);
+  for (const auto& n : staged) EXPECT_EQ(members[n], before[n]) << n;
+  EXPECT_NE(members["SHA256SUMS"].find("  BACKUP/STAGE/0815.PRN\n"), std::string::npos);
+
+  // Restored whole: the staged files come back byte for byte, the ones they
+  // replace set aside first.
+  fs::remove_all(s.at("BACKUP/STAGE/SUB"));
+  write_file(s.at("BACKUP/STAGE/0815.PRN"), "spoilt");
+  write_file(s.at("MASTER.DAT"), "spoilt");
+  RestoreResult rr = run_restore({{r.archive, {}}}, s.options());
+  ASSERT_EQ(rr.code, kDone) << s.lines.back();
+  EXPECT_EQ(snapshot(s.data, {"RESTORE-"}), before);
+  EXPECT_EQ(read_file(rr.aside_folder + "/BACKUP/STAGE/0815.PRN"), "spoilt");
+  // Chosen for its groups only (the newest of every group), it leaves the
+  // staging folder as it is.
+  fs::remove_all(s.at("BACKUP/STAGE"));
+  ASSERT_EQ(run_restore(newest_of_every_group(list_archives()), s.options()).code, kDone) << s.lines.back();
+  EXPECT_FALSE(exists(s.at("BACKUP/STAGE")));
+
+  // A staging folder that is not there is left out with a line.
+  s.lines.clear();
+  r = run_backup(*archive_kind("ALL"), Target{Target::kDrive, 'A'}, s.options(), "BACKUP\\STAGE");
+  ASSERT_EQ(r.code, kDone);
+  EXPECT_EQ(archive_members(r.archive).size(), expected_members(*archive_kind("ALL"), before).size() + 1);
+  EXPECT_TRUE(std::any_of(s.lines.begin(), s.lines.end(),
+                          [](const std::string& l) { return l.find("is not there") != std::string::npos; }));
+}
+
+TEST(BackupJob, AnExtraFolderReachingOutsideTheDataDirectoryIsRefused) {
+  Scratch s;
+  s.seed();
+  fs::create_directories(s.root + "/outside");
+  write_file(s.root + "/outside/SECRET.TXT", "not ours");
+  fs::create_directories(s.at("BACKUP"));
+  fs::create_directory_symlink(s.root + "/outside", s.at("BACKUP/STAGE"));
+  fs::create_directory_symlink(s.root + "/outside", s.at("OUT"));
+  const char* refused[] = {"../outside", "BACKUP/../../outside", "BACKUP\\STAGE", "OUT/.", "OUT", s.root.c_str(),
+                           "C:\\OUTSIDE", ".", "LEDGER", "bkldgr\\old"};
+  for (const char* name : refused) {
+    s.lines.clear();
+    EXPECT_EQ(run_backup(*archive_kind("ALL"), Target{Target::kDrive, 'A'}, s.options(), name).code, kFailed)
+        << name;
+    ASSERT_FALSE(s.lines.empty());
+    EXPECT_NE(s.lines.back().find("nothing was written"), std::string::npos) << name << ": " << s.lines.back();
+    EXPECT_TRUE(tars_in(s.drive_a).empty()) << name;
+  }
+  // Nor may the archive go into the folder it copies.
+  EXPECT_EQ(run_backup(*archive_kind("ALL"), Target{}, s.options(), "BACKUP").code, kFailed);
+  EXPECT_TRUE(tars_in(s.at("BACKUP")).empty());
 }
 
 TEST(BackupJob, NothingFoundAndMissingFolders) {
@@ -381,7 +450,8 @@ TEST(RestoreJob, HostileArchivesAreRefusedWhole) {
     const char* name;
     char type;
   } cases[] = {{"../x", '0'}, {"/tmp/x", '0'}, {"LEDGER/../../x", '0'}, {"LEDGER/link", '2'},
-               {"MASTER.DAT", '1'}, {"SOMETHING.ELSE", '0'}};
+               {"MASTER.DAT", '1'}, {"SOMETHING.ELSE", '0'}, {"BACKUP/STAGE/../../../x", '0'},
+               {"BACKUP/STAGE/link", '2'}, {"STAGE/", '0'}};
   for (const auto& c : cases) {
     std::string tar, manifest;
     for (const auto& [name, type] : {std::pair{std::string("OPTIONS.CTL"), '0'}, std::pair{std::string(c.name), c.type}}) {
@@ -421,13 +491,25 @@ TEST(RestoreJob, HostileArchivesAreRefusedWhole) {
 TEST(RestoreJob, NothingIsWrittenThroughAFolderThatIsALink) {
   Scratch s;
   s.seed();
+  write_file(s.at("BACKUP/STAGE/1234SMI.STM"), "statement");
   BackupResult r = run_backup(*archive_kind("MDATA"), Target{}, s.options());
   ASSERT_EQ(r.code, kDone);
+  BackupResult all = run_backup(*archive_kind("ALL"), Target{Target::kDrive, 'A'}, s.options(), "BACKUP/STAGE");
+  ASSERT_EQ(all.code, kDone);
   fs::create_directories(s.root + "/elsewhere");
   fs::remove_all(s.at("LEDGER"));
   fs::create_directory_symlink(s.root + "/elsewhere", s.at("LEDGER"));
   EXPECT_EQ(run_restore({{r.archive, {}}}, s.options()).code, kFailed);
   EXPECT_TRUE(list(s.root + "/elsewhere").empty());
+  // The same for the staging folder of an every-group archive.
+  fs::remove(s.at("LEDGER"));
+  fs::create_directories(s.at("LEDGER"));
+  fs::remove_all(s.at("BACKUP/STAGE"));
+  fs::create_directory_symlink(s.root + "/elsewhere", s.at("BACKUP/STAGE"));
+  Snapshot before = snapshot(s.data);
+  EXPECT_EQ(run_restore({{all.archive, {}}}, s.options()).code, kFailed);
+  EXPECT_TRUE(list(s.root + "/elsewhere").empty());
+  EXPECT_EQ(snapshot(s.data), before);
 }
 
 TEST(RestoreJob, AFailedWriteChangesNothing) {

@@ -1,7 +1,9 @@
 // batchtool14: the end-of-day back-up. The folders of disk copies (LEDGER,
 // BKLDGR, FINANCE, INSFRM and the spool folder) are staged in BACKUP\STAGE,
-// every file group is backed up to the drive A folder and the outcome
-// reported, and then the staged copies, and only they, are deleted.
+// every file group and the staging folder are backed up to the drive A
+// folder (the spool folder belongs to no group: the staged copies are its
+// only back-up) and the outcome reported, and then the staged copies, and
+// only they, are deleted.
 #include "batch/script.h"
 #include "batch/tools.h"
 
@@ -43,7 +45,7 @@ const Script& batchtool14() {
       run("copy SPOOL\\*.* BACKUP\\STAGE /v"),
 
       clear(7, 1),
-      run("zanobackup --all A --no-key"),
+      run("zanobackup --all --with BACKUP\\STAGE A --no-key"),
       if_errorlevel(4, "failed"),
       if_errorlevel(3, "interrupted"),
       if_errorlevel(2, "in_use"),

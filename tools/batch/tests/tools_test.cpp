@@ -194,14 +194,14 @@ TEST(Tools, Batchtool16IgnoresF2AndF3) {
 TEST(Tools, Batchtool14RunsItsClosingCommandsWhateverTheCode) {
   Rig r;
   r.runner->keys = {kF2};
-  r.runner->codes["zanobackup --all A --no-key"] = 7;
+  r.runner->codes["zanobackup --all --with BACKUP\\STAGE A --no-key"] = 7;
   bool reported = false;
   r.runner->hooks["del BACKUP\\STAGE\\*.STM"] = [&] { reported = r.shows("The back-up failed"); };
   r.console.keys = {' '};
   r.run(batchtool14());
   auto w = r.runner->work();
   ASSERT_EQ(w.size(), 11u);
-  EXPECT_EQ(w[5], "zanobackup --all A --no-key");
+  EXPECT_EQ(w[5], "zanobackup --all --with BACKUP\\STAGE A --no-key");
   EXPECT_EQ(w[10], "del BACKUP\\STAGE\\*.*");
   EXPECT_TRUE(reported);
 }

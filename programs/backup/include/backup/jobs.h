@@ -15,7 +15,9 @@
 // syncs and verifies them, and renames them over the current names (key and
 // memo files before their data file); files missing at the start are put in
 // place with link(2). Stations that open meanwhile wait and then open the
-// restored files.
+// restored files. Members outside the groups (an extra folder of the
+// back-up) are taken only inside a folder of the data directory, never at
+// its top, and only when an archive is restored whole.
 //
 // Every job reports line by line through JobOptions::say and ends with one
 // of the exit codes below.
@@ -65,7 +67,15 @@ struct BackupResult {
   size_t files = 0;
   uint64_t bytes = 0;
 };
-BackupResult run_backup(const ArchiveKind& kind, const Target& target, const JobOptions& options);
+// `extra_folder`, when not empty, names one more folder of the data
+// directory (BACKUP\STAGE: "/" or "\" between the parts, case ignored)
+// whose files go in under their own names ("BACKUP/STAGE/1234SMI.STM") and
+// are read back like the rest. It is refused (kFailed, nothing written) when
+// it reaches outside the data directory (an absolute name, "..", a drive, a
+// link on its way), is a group's folder or inside one, or holds the target
+// folder; a folder that is not there is reported and left out.
+BackupResult run_backup(const ArchiveKind& kind, const Target& target, const JobOptions& options,
+                        std::string_view extra_folder = {});
 
 // An archive found in the back-up folder or a drive folder.
 struct ArchiveInfo {
