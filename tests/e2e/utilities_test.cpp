@@ -54,6 +54,42 @@ TEST_F(UtilitiesTest, SearchFindsANameAsActiveAndSpecialAndSaysWhatItDid) {
   EXPECT_TRUE(session.wait_end()) << session.dump();
 }
 
+// BAKER's three encounters (35.00) replaced by one balance forward of 30.00:
+// the warning, then the accounts program's patient form shows 30.00 stored.
+TEST_F(UtilitiesTest, ABalanceForwardReplacesThreeEncountersAndThePatientFormShowsTheStoredBalance) {
+  start();
+  // Item 2; past the advice; patient 2 picked by number.
+  ASSERT_TRUE(session.type("{Down}{Enter}{Enter}2{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("BAKER, LIAM J")) << session.dump();
+  ASSERT_TRUE(session.type("{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Delete Records & Enter Balance Forward")) << session.dump();
+  EXPECT_TRUE(shows("posting entry")) << session.dump();
+  ASSERT_TRUE(session.type("{F10}")) << session.error();
+  EXPECT_NE(session.row(24).find("35.00"), std::string::npos) << session.dump();
+  // F5 on the first row deletes all three; the balance forward opens at once.
+  ASSERT_TRUE(session.type("{F5}")) << session.error();
+  EXPECT_TRUE(shows("You are about to Delete ALL Encounter Forms for this Patient.")) << session.dump();
+  ASSERT_TRUE(session.type("{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Balance Forward will be Added")) << session.dump();
+  EXPECT_TRUE(shows("Total amount deleted:        All")) << session.dump();
+  ASSERT_TRUE(session.type("INS{Enter}030126{Enter}30{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("*** WARNING ***")) << session.dump();
+  ASSERT_TRUE(session.type("{Enter}{Enter}")) << session.error() << "\n" << session.dump();
+  // The table holds the balance forward alone.
+  EXPECT_TRUE(shows("Bal_Fwd  3/01/26")) << session.dump();
+  EXPECT_FALSE(shows("posting entry")) << session.dump();
+  ASSERT_TRUE(session.type("{Ctrl-Esc}{Up}{Up}{Enter}")) << session.error() << "\n" << session.dump();
+  ASSERT_TRUE(session.wait_end()) << session.dump();
+
+  Session accounts;
+  accounts.use_data_dir(session.data_dir());
+  ASSERT_TRUE(accounts.start({ZANO_ZANOTOTS})) << accounts.error() << "\n" << accounts.dump();
+  // Start Program, Master File, Find Record by Name, BAKER.
+  ASSERT_TRUE(accounts.type("{Enter}{Enter}{Enter}{Down}{Enter}")) << accounts.error() << "\n" << accounts.dump();
+  EXPECT_NE(accounts.dump().find("BAKER"), std::string::npos) << accounts.dump();
+  EXPECT_NE(accounts.row(22).find("30.00"), std::string::npos) << accounts.dump();
+}
+
 #endif
 
 }  // namespace

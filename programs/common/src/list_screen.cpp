@@ -223,7 +223,12 @@ void ListScreen::run() {
       scr_->select_all();
       continue;
     }
-    if (scr_->alerted() && k != key::kCtrlEnter) {
+    // Ctrl-Enter on the point bar of a list without a form is the
+    // instance's own key when it alerts it (the deletion table's "delete
+    // marked").
+    const bool own_ctrl_enter = k == key::kCtrlEnter && fld == bar && !spec_.form &&
+                                std::find(spec_.keys.begin(), spec_.keys.end(), k) != spec_.keys.end();
+    if (scr_->alerted() && (k != key::kCtrlEnter || own_ctrl_enter)) {
       scr_->select(fld);
       if (spec_.on_key) spec_.on_key(*this, k, fld);
       continue;

@@ -345,7 +345,17 @@ bool RecordForm::write() {
   }
   if (op == FileOperation::kAdd) position_ = f.record_number();
   opening_ = whole_record();
+  stay_field_ = {};
   if (spec_.after_write) spec_.after_write(*this);
+  if (stay_field_) {
+    // The written record is the one the form now changes.
+    op_ = FileOperation::kChange;
+    if (saved_action_ == form_action::kAdd) edit_added_ = true;
+    FORM_ACTION = saved_action_;
+    scr_->select(stay_field_);
+    stay_field_ = {};
+    return false;
+  }
   FORM_ACTION = form_action::kDone;
   return true;
 }

@@ -21,7 +21,7 @@ void ZANOUTIL() {
 std::string date_text(int32_t d) { return d == 0 ? std::string(8, ' ') : picture_text("@D1", d); }
 
 std::string money_text(int64_t cents, int width) {
-  std::string pic = "@N(" + std::to_string(width - 2) + ".2)";
+  std::string pic = "@N(" + std::to_string(width) + ".2)";
   return picture_text(pic, zano::money_text(cents));
 }
 

@@ -23,7 +23,7 @@ void START_UP() {
   m.help = util_help("STARTHLP");
   m.texts = {{1, 26, " ZANOTOTS: File Utility Module "}, {2, 68, "Version 3.1"}, {25, 27, "available memory: "}};
   m.items = {{"Print Current Patient List", 5, 28, not_built()},
-             {"Enter Balance Forward/Delete Records", 7, 23, not_built()},
+             {"Enter Balance Forward/Delete Records", 7, 23, PCKRECORD},
              {"Inactive Database", 9, 33, not_built()},
              {"Compact Data Files", 11, 32, [] { G_RUNPROC("COMPACT.EXE"); }},
              {"Special Database", 13, 33, not_built()},

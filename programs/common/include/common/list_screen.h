@@ -122,7 +122,9 @@ struct ListSpec {
   std::function<void(RecordView&)> range;
   std::function<bool(const RecordView&)> in_range;
 
-  std::vector<int> keys;  // alerted on every field; go to on_key
+  // Alerted on every field; go to on_key. Ctrl-Enter among them goes to
+  // on_key on the point bar of a list without a form.
+  std::vector<int> keys;
   // Each pass, before waiting (display values, restoring the instance's state).
   std::function<void(ListScreen&)> on_pass;
   // An alerted instance key on field `field`; the same field is selected

@@ -170,6 +170,10 @@ class RecordForm {
   const std::vector<uint8_t>& opening_copy() const { return opening_; }
   // Leave the form after this pass (nothing written unless it was).
   void leave() { leaving_ = true; }
+  // From after_write: the record stays written, but the form does not return;
+  // it goes on as a change of the written record (FORM_ACTION as the form
+  // opened) with `field` selected, and may write again.
+  void stay_open(FieldId field) { stay_field_ = field; }
   // The action text of a failed write: "Adding to MASTER", ...
   std::string action_text() const;
   // Beeps and shows why a value is refused on the message line (in the run
@@ -199,6 +203,7 @@ class RecordForm {
   int16_t saved_action_ = 0;
   std::vector<uint8_t> opening_;  // entry 1: the record (and memo) as the form opened
   bool leaving_ = false;
+  FieldId stay_field_;
 };
 
 }  // namespace zano
