@@ -110,11 +110,11 @@ bool dos_entry_of(const std::string& host_path, DosDirEntry* entry);
 // Makes a directory (mode 0770, no world access: it will hold report files
 // with patient data). 0; 3 when the parent is missing or the name empty; 5
 // when it exists already or may not be made.
-int dos_make_dir(std::string_view name, std::string_view dir = {});
+[[nodiscard]] int dos_make_dir(std::string_view name, std::string_view dir = {});
 // Removes an empty directory. 0; 3 when it does not exist or is not a
 // directory; 16 when it is `current_dir` (or the data directory, or the
 // process's current directory); 5 when it is not empty or may not be removed.
-int dos_remove_dir(std::string_view name, std::string_view dir, std::string_view current_dir);
+[[nodiscard]] int dos_remove_dir(std::string_view name, std::string_view dir, std::string_view current_dir);
 
 // The batch tools' file test: true when a search for the name (wildcards
 // allowed; read-only, hidden and system files included, directories not)
