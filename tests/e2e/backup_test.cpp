@@ -66,7 +66,9 @@ TEST_F(BackupMenusTest, BackUpDeleteAPatientRestoreAndThePatientIsBack) {
   EXPECT_TRUE(shows(bak, "ZANOTOTS BACK-UP MODULE")) << bak.dump();
   ASSERT_TRUE(bak.send("{Enter}"));
   ASSERT_TRUE(bak.wait_for_text("Press any key to continue")) << bak.dump();
-  EXPECT_TRUE(shows(bak, "MASTER.DAT")) << bak.dump();
+  // The list ends with the finance files (the master file has scrolled
+  // past; the restore below brings a patient back from it).
+  EXPECT_TRUE(shows(bak, "CSHCNTRL.DAT")) << bak.dump();
   EXPECT_TRUE(shows(bak, "verified")) << bak.dump();
   ASSERT_TRUE(bak.send("x", false));
   ASSERT_TRUE(bak.wait_idle()) << bak.error() << "\n" << bak.dump();

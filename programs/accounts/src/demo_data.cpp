@@ -183,8 +183,42 @@ int create_demo_data(const std::string& dir, std::string* what) {
   patients[2].insert(patients[2].end(), {S("MAS:MOTH_LNAME", "CARTER"), S("MAS:MOTH_FNAME", "JOAN")});
   patients[3].insert(patients[3].end(),
                      {S("MAS:FATH_LNAME", "DAVIS"), S("MAS:FATH_FNAME", "MARK"), S("MAS:COL_STATUS", "C1")});
+  // The finance program's income accounts (its other income is entered there).
+  patients.push_back({N("MAS:ID_NO", 900), S("MAS:PT_LNAME", "INCOME"), S("MAS:PT_FNAME", "RENT")});
+  patients.push_back({N("MAS:ID_NO", 901), S("MAS:PT_LNAME", "INCOME"), S("MAS:PT_FNAME", "INTEREST")});
   step(kMasterFile, patients);
   step(kServiceFile, encounters);
+  // Finance: the first three business days of every month of two years,
+  // their month-to-date sums, the first-of-month values and the cash control.
+  {
+    std::vector<Row> days, cash, fom;
+    for (int y = 2025; y <= 2026; ++y) {
+      int64_t ar = 500000;
+      for (int m = 1; m <= 12; ++m) {
+        if (y == 2026) fom.push_back({N("ARF:CUR_MONTH", m), N("ARF:AR_FOM", ar)});
+        int64_t mtd[5] = {0, 0, 0, 0, 0};
+        for (int d = 1; d <= 3; ++d) {
+          const int64_t chg = 30000 + (m * 3700 + d * 1100) % 20000, pmt = 12000 + (m * 900 + d * 700) % 8000;
+          const int64_t roa = 5000 + (m * 300 + d * 500) % 4000, adj = (d == 2) ? 1500 : 0, oth = 0;
+          const int64_t v[5] = {chg, pmt, roa, adj, oth};
+          for (int i = 0; i < 5; ++i) mtd[i] += v[i];
+          days.push_back({N("REC:CUR_MONTH", m), N("REC:DATE", dob(y, m, d)), N("REC:AR_PRVDAY", ar),
+                          N("REC:DAY_CHG", chg), N("REC:DAY_PMT", pmt), N("REC:DAY_ROA", roa),
+                          N("REC:DAY_ADJ", adj), N("REC:DAY_OR", oth), N("REC:CHG_MTD", mtd[0]),
+                          N("REC:PMT_MTD", mtd[1]), N("REC:ROA_MTD", mtd[2]), N("REC:ADJ_MTD", mtd[3]),
+                          N("REC:OR_MTD", mtd[4])});
+          const int64_t open = 20000, out = 1500, cc = 2000;
+          cash.push_back({N("CSH:CUR_MONTH", m), N("CSH:DATE", dob(y, m, d)), N("CSH:OPEN_COH", open),
+                          N("CSH:DAY_PMT", pmt), N("CSH:DAY_ROA", roa), N("CSH:PAID_OUT", out),
+                          N("CSH:BANK_DEPOS", pmt + roa - cc), N("CSH:CC_DEPOS", cc)});
+          ar += chg - (pmt + roa + adj) + oth;
+        }
+      }
+    }
+    step(kReceivableFile, days);
+    step(kArFirstOfMonthFile, fom);
+    step(kCashControlFile, cash);
+  }
   step(kHcfaTypeFile,
        ordered("HTY:ORDER", "HTY:CLAIMTYPE", {"MCARE", "MCAID", "CHMPS", "CHMVA", "HPLAN", "FECA", "OTHER"}));
   step(kProviderFile, {

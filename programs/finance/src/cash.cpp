@@ -44,12 +44,12 @@ void UPD_CSH() {
   fs.message_row = 3;
   fs.message_col = 6;
   const FieldId date = fs.add(form_field(f, kCashControlFile, "CSH:DATE", 5, 18, "@D1"));
-  fs.add(form_field(f, kCashControlFile, "CSH:OPEN_COH", 6, 17, "@N-9.2"));
-  const FieldId pmt = fs.add(form_field(f, kCashControlFile, "CSH:DAY_PMT", 7, 17, "@N-9.2"));
-  const FieldId roa = fs.add(form_field(f, kCashControlFile, "CSH:DAY_ROA", 8, 17, "@N-9.2"));
-  fs.add(form_field(f, kCashControlFile, "CSH:PAID_OUT", 10, 17, "@N-9.2"));
-  fs.add(form_field(f, kCashControlFile, "CSH:BANK_DEPOS", 11, 17, "@N-9.2"));
-  fs.add(form_field(f, kCashControlFile, "CSH:CC_DEPOS", 12, 17, "@N-9.2"));
+  fs.add(small_money_field(f, kCashControlFile, "CSH:OPEN_COH", 6, 17));
+  const FieldId pmt = fs.add(small_money_field(f, kCashControlFile, "CSH:DAY_PMT", 7, 17));
+  const FieldId roa = fs.add(small_money_field(f, kCashControlFile, "CSH:DAY_ROA", 8, 17));
+  fs.add(small_money_field(f, kCashControlFile, "CSH:PAID_OUT", 10, 17));
+  fs.add(small_money_field(f, kCashControlFile, "CSH:BANK_DEPOS", 11, 17));
+  fs.add(small_money_field(f, kCashControlFile, "CSH:CC_DEPOS", 12, 17));
   fs.at(date).rule = [](RecordForm&) {
     if (CSHCNTRL.rec().get_long("CSH:DATE") != today()) short_tone();
     return true;

@@ -114,7 +114,7 @@ void income_form(IncomeForm which) {
   where.field.menu_binds_text = true;
   where.field.value = bind_field(f, kServiceFile, "SER:WHERE");
   fs.add(std::move(where));
-  fs.add(form_field(f, kServiceFile, "SER:ROA", 8, 11, "@N(10.2)"));
+  fs.add(small_money_field(f, kServiceFile, "SER:ROA", 8, 11, "@N(10.2)"));
   fs.add(form_field(f, kServiceFile, "SER:DIAGNOSIS_1", 8, 37, "@S20"));
   static constexpr TextLabel kDetail[] = {"SER:FACIL_1", "SER:FACIL_2", "SER:FACIL_3", "SER:FACIL_4"};
   for (int i = 0; i < 4; ++i) fs.add(form_field(f, kServiceFile, kDetail[i], 10 + i, 14, "@S25"));

@@ -14,6 +14,13 @@ namespace zano::finance {
 
 std::string money(std::string_view picture, int64_t cents) { return picture_text(picture, money_text(cents)); }
 
+FormField small_money_field(DataFile& file, const FileDecl& decl, DecimalLabel label, int row, int col,
+                            std::string_view picture) {
+  FormField f = form_field(file, decl, label, row, col, picture);
+  f.field.value.check = [](std::string_view v) { return range_refusal(v, 2, -999999, 999999); };
+  return f;
+}
+
 // The short tone of a date other than today's.
 void short_tone() { runtime().tone(125, 50); }
 
@@ -86,11 +93,11 @@ void UPD_REC() {
   fs.message_col = 8;
   const FieldId date = fs.add(form_field(f, kReceivableFile, "REC:DATE", 5, 30, "@D1"));
   fs.add(form_field(f, kReceivableFile, "REC:AR_PRVDAY", 6, 28, "@N-10.2"));
-  fs.add(form_field(f, kReceivableFile, "REC:DAY_CHG", 8, 29, "@N-9.2"));
-  fs.add(form_field(f, kReceivableFile, "REC:DAY_PMT", 9, 29, "@N-9.2"));
-  fs.add(form_field(f, kReceivableFile, "REC:DAY_ROA", 10, 29, "@N-9.2"));
-  fs.add(form_field(f, kReceivableFile, "REC:DAY_ADJ", 11, 29, "@N-9.2"));
-  const FieldId other = fs.add(form_field(f, kReceivableFile, "REC:DAY_OR", 12, 29, "@N-9.2"));
+  fs.add(small_money_field(f, kReceivableFile, "REC:DAY_CHG", 8, 29));
+  fs.add(small_money_field(f, kReceivableFile, "REC:DAY_PMT", 9, 29));
+  fs.add(small_money_field(f, kReceivableFile, "REC:DAY_ROA", 10, 29));
+  fs.add(small_money_field(f, kReceivableFile, "REC:DAY_ADJ", 11, 29));
+  const FieldId other = fs.add(small_money_field(f, kReceivableFile, "REC:DAY_OR", 12, 29));
   fs.at(date).rule = [](RecordForm&) {
     if (RECEV.rec().get_long("REC:DATE") != today()) short_tone();
     return true;

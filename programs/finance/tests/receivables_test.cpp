@@ -138,6 +138,29 @@ TEST_F(Receivables, MonthToDateAcceptsOnlyTheMonthSums) {
   EXPECT_EQ(RECEV.rec().get_money("REC:ROA_MTD"), 1000);
 }
 
+TEST_F(Receivables, AnAmountBeyondThePictureIsRefusedWithItsReason) {
+  set_today(3, 20, 2026);
+  // 12,345.00 does not fit Today's Charges (N-9.2): refused, then 123.45.
+  auto rows = screen_after("03{Enter}03/20/26{Enter}0{Enter}12345{Enter}", ACC_REC, "{Esc}{Esc}{Esc}{Esc}");
+  std::string all;
+  for (auto& r : rows) all += r + "\n";
+  EXPECT_NE(all.find("beyond 9999.99"), std::string::npos) << all;
+  EXPECT_EQ(count(RECEV), 0);
+}
+
+TEST_F(Receivables, AMonthSumNoFieldHoldsIsSaidInAWindow) {
+  set_today(3, 2, 2026);
+  add_receivable(3, date(3, 2, 2026), 0, 0, 0, 0, 0, 0);
+  MEM.CHG_MTD = 10000000;  // 100,000.00
+  RECEV.file().position_first(0);
+  ASSERT_EQ(RECEV.file().next(), 0);
+  FORM_ACTION = form_action::kChange;
+  auto rows = screen_after("5{Enter}", UPD_AR_MTD, "x{CtrlEsc}");
+  std::string all;
+  for (auto& r : rows) all += r + "\n";
+  EXPECT_NE(all.find("Month sum too large for this form"), std::string::npos) << all;
+}
+
 TEST_F(Receivables, MonthToDateTotalCountsTheFirstOfMonth) {
   set_today(3, 2, 2026);
   add_first_of_month(3, 500000);

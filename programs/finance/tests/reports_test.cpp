@@ -1,4 +1,6 @@
 // The day's reports, byte for byte, to FINANCE\mm_dd_yy.ACT and .CSH.
+#include <sys/stat.h>
+
 #include "common/output_device.h"
 #include "common/texts.h"
 #include "finance_util.h"
@@ -96,6 +98,9 @@ TEST_F(Reports, ReceivablesControlToDiskByteForByte) {
   run("{Enter}{Enter}", PRNT_AR);
   EXPECT_EQ(OUT_TARGET, "FINANCE\\12_20_26.ACT");
   EXPECT_EQ(read_file("FINANCE/12_20_26.ACT"), "\r\r" + receivable_block(false) + "\r\r");
+  struct stat st;
+  ASSERT_EQ(::stat((dir + "/FINANCE/12_20_26.ACT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07, 0u);  // no world access
   EXPECT_EQ(RECEV.rec().get_long("REC:CUR_MONTH"), 12);  // the buffer as it was
   // Printed again the same day the file is replaced; the laser layout.
   run("{Enter}{Enter}", LASER_AR);

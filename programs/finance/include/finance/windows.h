@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/list_screen.h"
+#include "common/record_form.h"
 #include "runtime/entry.h"
 
 namespace zano::finance {
@@ -29,6 +30,12 @@ namespace zano::finance {
 inline constexpr const char* kMonthPrompt = "Enter Month (01\x1A\x1A" "12):";
 // The most a DECIMAL 7,2 holds, in cents.
 inline constexpr int64_t kMaxMoney = 9999999;
+
+// A money field of a form through the picture N-9.2 (or N(10.2)): up to
+// 9,999.99 either way; more is refused with the reason, never shown as
+// asterisks.
+FormField small_money_field(DataFile& file, const FileDecl& decl, DecimalLabel label, int row, int col,
+                            std::string_view picture = "@N-9.2");
 
 // Cents through a money picture ("@N-9.2").
 std::string money(std::string_view picture, int64_t cents);
