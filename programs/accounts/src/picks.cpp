@@ -5,6 +5,7 @@
 #include "accounts/zanotots.h"
 #include "common/help_topics.h"
 #include "common/code_table.h"
+#include "common/encounter_lists.h"
 #include "common/patient.h"
 #include "common/pick_lists.h"
 #include "runtime/keys.h"
@@ -88,47 +89,26 @@ void SPECIAL_LST() { display_list(INACTIVE, "INA:PT_LNAME_KEY", "INACTIVE LIST",
 void VS_LST() { display_list(SPECIAL, "SPE:NAME_KEY", "SPECIAL LIST", main_help("SPECHLP"), true); }
 
 void ALPHA_TAB() {
-  ListSpec l = list_on(MASTER, "MAS:LNAME_KEY");
-  l.window = {1, 1, 25, 80, Frame::kDouble, {}, 15, 1};
-  l.help = main_help("TABLHLP");
-  l.texts = {{2, 20, "Last Name:"}, {3, 6, "ZANOTOTS"}, {4, 4, "Version 3.1"},
+  PatientTableOptions o;
+  o.help = main_help("TABLHLP");
+  o.texts = {{2, 20, "Last Name:"}, {3, 6, "ZANOTOTS"}, {4, 4, "Version 3.1"},
              {3, 50, "DOB"},        {3, 59, "ID_No"},   {3, 65, "Type"},
              {3, 71, "Dr."},        {3, 77, "C"},       {24, 31, "<F1> HELP"},
              {24, 42, "<F7> Inactive List"}};
-  l.row = 4;
-  l.col = 20;
-  l.rows = 19;
-  l.width = 59;
-  l.locator = ListLocator{2, 31, "MAS:PT_LNAME"};
-  l.columns = {
-      text_column(20, 29, [](const RecordView& m) { return patient_name(m, 29); }),
-      text_column(50, 8, [](const RecordView& m) { return date_text(m.get_long("MAS:DOB")); }),
-      text_column(59, 5, [](const RecordView& m) { return picture_text("@N_5", m.get_long("MAS:ID_NO")); }),
-      text_column(65, 5, [](const RecordView& m) { return m.get_raw("MAS:ACCT_TYPE"); }),
-      text_column(71, 5, [](const RecordView& m) { return m.get_raw("MAS:DOCTOR"); }),
-      text_column(77, 2, [](const RecordView& m) {
-        std::string c = m.get_raw("MAS:COL_STATUS");
-        return clip(c).empty() ? std::string("OK") : c;
-      })};
-  l.keys = {key::fn(7), key::alt('V')};
-  l.on_key = [](ListScreen& ls, int k, int field) {
-    // The list comes back to its page in any case (same_page below).
-    if (field == ls.point_field()) (void)ls.read_highlighted();
-    {
-      SavedFormAction saved;
-      FORM_ACTION = form_action::kDone;
-      if (k == key::fn(7))
-        SPECIAL_LST();
-      else
-        VS_LST();
-    }
-    ls.same_page();
+  o.locator = ListLocator{2, 31, "MAS:PT_LNAME"};
+  o.status_col = 77;
+  o.date_row = 8;
+  o.date_col = 4;
+  o.time_row = 10;
+  o.time_col = 6;
+  o.keys = {key::fn(7), key::alt('V')};
+  o.on_key = [](int k) {
+    if (k == key::fn(7))
+      SPECIAL_LST();
+    else
+      VS_LST();
   };
-  l.on_pass = [](ListScreen& ls) {
-    Screen& s = ls.runtime().screen();
-    s.text(8, 4, picture_text("@D3", today()));
-    s.text(10, 6, picture_text("@T3", clock_time()));
-  };
-  ListScreen(runtime(), std::move(l)).run();
+  patient_table(o);
 }
+
 }  // namespace zano::tots

@@ -171,8 +171,20 @@ void Program::G_RUNPROC(std::string_view program_name) {
   s.open_window(spec);
   s.place_cursor(25, 1);
   runtime().refresh();
+  // A child that keeps the key trace counts on from this program's keys and
+  // ends its lines with "keys n", so the trace never reads as this program's end.
+  const char* before = std::getenv("ZANO_TRACE_KEYS");
+  const std::string kept = before ? before : "";
+  const bool tracing = !settings().terminal_trace.empty();
+  if (tracing) setenv("ZANO_TRACE_KEYS", std::to_string(runtime().trace_count()).c_str(), 1);
   // The run service closes the data files first; the child's result is not read.
   run_program(program_name);
+  if (tracing) {
+    if (before)
+      setenv("ZANO_TRACE_KEYS", kept.c_str(), 1);
+    else
+      unsetenv("ZANO_TRACE_KEYS");
+  }
   G_OPENFILES();
   s.close_window();
 }

@@ -76,6 +76,9 @@ class Runtime {
   int show_help(std::string_view topic, int row, int col, int width);
 
   int64_t keys_read() const { return keys_read_; }
+  // The trace's key count: the keys read on this terminal before this
+  // program started (ZANO_TRACE_KEYS) and by it.
+  int64_t trace_count() const { return trace_base_ + keys_read_; }
 
   // A framed box in the middle of the screen with the text (wrapped at
   // blanks) and "Press any key to continue"; waits for a key and closes.

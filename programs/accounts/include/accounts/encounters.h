@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "common/encounter_lists.h"
 #include "common/record.h"
 #include "datafile/dates.h"
 #include "runtime/records.h"
@@ -22,9 +23,7 @@
 namespace zano::tots {
 
 void FB_TBL();
-// Tests: runs when a list has proposed a new encounter number, just before
-// the placeholder is added (where another station may take it first).
-void set_encounter_number_probe(std::function<void(int64_t)> probe);
+// (set_encounter_number_probe: common/encounter_lists.h)
 void SHO_ENCNTRS();
 void PRNT_RECPT();
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/report_files.h"
+
 namespace zano::tots {
 
 // The host path of the LEDGER folder of the data directory ("" when it is
@@ -20,10 +22,7 @@ namespace zano::tots {
 std::string ledger_folder();
 std::vector<std::string> ledger_report_files(const std::string& folder);
 
-struct LedgerFileResult {
-  std::vector<std::string> done;                                 // printed or deleted
-  std::vector<std::pair<std::string, std::string>> failed;      // name, why
-};
+using LedgerFileResult = FileResult;  // done: printed or deleted
 
 // Prints each file as one job (runtime/printer.h); a job the printer refuses
 // is kept in the spool folder and counts as failed. `progress` is called

@@ -7,6 +7,7 @@
 
 #include "common/frame.h"
 #include "common/pick_lists.h"
+#include "common/record.h"
 
 namespace zano::claims {
 
@@ -35,6 +36,10 @@ void SEL_PROV();
 // The claim list and the claim forms.
 void EFRM_HCFA();
 void INSFRM_ID();
+// One row of the claim list (columns 8 to 73): number, date of service or
+// "........", diagnosis or "   payment", claim type, doctor, "yes" for a
+// record with HCFA data.
+std::string claim_row(const RecordView& ser);
 void H1NOTE();
 void HCFA_FRM();
 void H2NOTE();
