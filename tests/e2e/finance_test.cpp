@@ -2,6 +2,8 @@
 // encounter made in the accounts program, extracted and in the daily log.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -13,7 +15,7 @@
 namespace zano::e2e {
 namespace {
 
-#if defined(ZANO_ZANOFIN) && defined(ZANO_ZANOTOTS)
+#ifdef ZANO_ZANOFIN
 
 bool shows(Session& s, const std::string& text) {
   for (const std::string& r : s.screen())
@@ -27,6 +29,10 @@ std::string today_as(const char* format) {
   std::strftime(buf, sizeof buf, format, std::localtime(&t));
   return buf;
 }
+
+#endif
+
+#if defined(ZANO_ZANOFIN) && defined(ZANO_ZANOTOTS)
 
 TEST(FinanceTest, TodaysEncounterIsExtractedAndItsChargeIsInTheDailyLog) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
@@ -82,6 +88,54 @@ TEST(FinanceTest, TodaysEncounterIsExtractedAndItsChargeIsInTheDailyLog) {
   // Exit Program, then the start window's exit.
   ASSERT_TRUE(fin.wait_idle()) << fin.error();
   ASSERT_TRUE(fin.type("{Up}{Up}{Enter}{Down}{Enter}")) << fin.error() << "\n" << fin.dump();
+  EXPECT_TRUE(fin.wait_end(15000)) << fin.dump();
+}
+
+#endif
+
+#ifdef ZANO_ZANOFIN
+
+// The day's close on a fresh data directory: the daily figures, the month
+// to date, the A/R control report to FINANCE, the cash control.
+TEST(FinanceTest, ADaysCloseThroughTheScreens) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  Session fin;
+  ASSERT_EQ(::mkdir((fin.data_dir() + "/FINANCE").c_str(), 0770), 0);
+  ASSERT_TRUE(fin.start({ZANO_ZANOFIN})) << fin.error();
+  const std::string month = today_as("%m"), day = today_as("%m/%d/%y");
+  // Start, N, Accounts Receivable Control, the month: the empty month opens
+  // the daily form at once.
+  ASSERT_TRUE(fin.type("{Enter}{Enter}{Down}{Down}{Enter}" + month + "{Enter}")) << fin.error() << "\n" << fin.dump();
+  EXPECT_TRUE(shows(fin, "Update Accounts Receivable")) << fin.dump();
+  // Other income without an entry: the second advice, Enter closes it.
+  ASSERT_TRUE(fin.type(day + "{Enter}1000{Enter}200{Enter}150{Enter}50{Enter}25{Enter}10{Enter}")) << fin.error();
+  EXPECT_TRUE(shows(fin, "You are about to enter or change an Other")) << fin.dump();
+  ASSERT_TRUE(fin.type("{Enter}")) << fin.error();
+  EXPECT_TRUE(shows(fin, "Total A\\R:    985.00")) << fin.dump();
+  ASSERT_TRUE(fin.type("{Enter}")) << fin.error() << "\n" << fin.dump();
+  // The list and its month to date.
+  EXPECT_NE(fin.row(22).find("200.00    150.00     50.00     25.00     10.00"), std::string::npos) << fin.dump();
+  // F2: the month to date of today's record, typed as the sums.
+  ASSERT_TRUE(fin.type("{F2}{Enter}")) << fin.error() << "\n" << fin.dump();
+  EXPECT_TRUE(shows(fin, "ACCOUNTS RECEIVABLE: MONTH TO DATE")) << fin.dump();
+  ASSERT_TRUE(fin.type("{Enter}200{Enter}150{Enter}50{Enter}25{Enter}10{Enter}{Enter}")) << fin.error() << "\n"
+                                                                                           << fin.dump();
+  EXPECT_TRUE(shows(fin, "-15.00")) << fin.dump();  // no first-of-month value: 200 - 225 + 10
+  // F7: the A/R control to FINANCE.
+  ASSERT_TRUE(fin.type("{F7}{Right}{Enter}{Enter}")) << fin.error() << "\n" << fin.dump();
+  std::ifstream in(fin.data_dir() + "/FINANCE/" + today_as("%m_%d_%y") + ".ACT", std::ios::binary);
+  std::string report((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(report.find("    Total A\\R                               985.00"), std::string::npos) << report;
+  EXPECT_NE(report.find("-15.00"), std::string::npos) << report;
+  // Back to the main menu; Daily Cash Control: payments and ROA as the daily form's.
+  ASSERT_TRUE(fin.type("{Esc}{Esc}{Esc}{Esc}{Down}{Enter}" + month + "{Enter}")) << fin.error() << "\n"
+                                                                                 << fin.dump();
+  EXPECT_TRUE(shows(fin, "Update Cash Control")) << fin.dump();
+  ASSERT_TRUE(fin.type(day + "{Enter}200{Enter}150{Enter}50{Enter}15{Enter}180{Enter}20{Enter}{Enter}"))
+      << fin.error() << "\n" << fin.dump();
+  EXPECT_TRUE(shows(fin, "DAILY CASH CONTROL")) << fin.dump();
+  EXPECT_NE(fin.row(6).find("185.00"), std::string::npos) << fin.dump();  // ending cash on hand
+  for (int i = 0; i < 4 && !fin.ended(); ++i) fin.type("{CtrlEsc}");
   EXPECT_TRUE(fin.wait_end(15000)) << fin.dump();
 }
 

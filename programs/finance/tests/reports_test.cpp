@@ -121,6 +121,19 @@ TEST_F(Reports, TwoRecordsOfTheDayGiveTwoBlocksOnePerPage) {
             "\r\r" + receivable_block(false) + "\r\r" + receivable_block(false) + "\r\r");
 }
 
+TEST_F(Reports, CtrlEscWhilePrintingStopsAfterTheBlockAndClosesTheFile) {
+  set_today(12, 20, 2026);
+  add_first_of_month(12, 500000);
+  add_december_day(*this, date(12, 20, 2026));
+  add_december_day(*this, date(12, 20, 2026));
+  RECEV.file().clear();
+  RECEV.rec().set_long("REC:CUR_MONTH", 12);
+  OUT_DEVICE = "DISK";
+  run("{Enter}{Enter}{CtrlEsc}", PRNT_AR);
+  EXPECT_EQ(read_file("FINANCE/12_20_26.ACT"), "\r\r" + receivable_block(false) + "\r");
+  EXPECT_EQ(OUT_TARGET, "FINANCE\\12_20_26.ACT");  // the "+" taken away again
+}
+
 TEST_F(Reports, NoRecordOfTodayGivesTheBareFrame) {
   set_today(12, 20, 2026);
   add_december_day(*this, date(12, 19, 2026));
