@@ -343,10 +343,15 @@ void AR_MTD() {
                  return money("@N-10.2", month_to_date_total(r, fom(r)));
                })};
   month_range(l, st, "REC:CUR_MONTH");
-  l.form = [] {
-    // The list only changes: Ins and Del add and delete nothing.
+  auto empty = std::make_shared<bool>(true);
+  l.form = [empty] {
+    // The list only changes: Ins (the bell) and a key on an empty list (a
+    // low tone) add nothing, Del deletes nothing.
     if (FORM_ACTION == form_action::kAdd) {
-      runtime().tone(16, 50);
+      if (*empty)
+        runtime().tone(16, 50);
+      else
+        runtime().beep();
       return;
     }
     if (FORM_ACTION == form_action::kDelete) {
@@ -367,8 +372,9 @@ void AR_MTD() {
       LASER_AR();
     if (ls.records() && !ls.page().empty()) ls.same_page();
   };
-  l.on_pass = [st](ListScreen& ls) {
+  l.on_pass = [st, empty](ListScreen& ls) {
     Screen& s = ls.runtime().screen();
+    *empty = ls.page().empty();
     ls.buffer().set_long("REC:CUR_MONTH", st->month);
     show_today(ls.runtime());
     s.text(20, 50, clip(laser_flag().get_raw("LASER")) == "Yes" ? "F6" : "F7");

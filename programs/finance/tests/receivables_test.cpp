@@ -161,6 +161,21 @@ TEST_F(Receivables, AMonthSumNoFieldHoldsIsSaidInAWindow) {
   EXPECT_NE(all.find("Month sum too large for this form"), std::string::npos) << all;
 }
 
+TEST_F(Receivables, MonthToDateAddsAndDeletesNothing) {
+  set_today(3, 2, 2026);
+  add_receivable(3, date(3, 2, 2026), 0, 0, 0, 0, 0, 0);
+  RECEV.file().clear();
+  RECEV.rec().set_long("REC:CUR_MONTH", 4);
+  // An empty month: a low tone, back to the month; month 3: Ins and Del ring.
+  int bells = backend.bells();
+  run("{Enter}03{Enter}{Ins}{Del}{Esc}{Esc}", AR_MTD);
+  bool low = false;
+  for (auto [hz, ms] : backend.tones()) low |= hz == 16;
+  EXPECT_TRUE(low);
+  EXPECT_GE(backend.bells() - bells, 2);
+  EXPECT_EQ(count(RECEV), 1);
+}
+
 TEST_F(Receivables, MonthToDateTotalCountsTheFirstOfMonth) {
   set_today(3, 2, 2026);
   add_first_of_month(3, 500000);
