@@ -120,6 +120,33 @@ TEST_F(HcfaForm, SupplementChangesLeaveWithTheForm) {
   EXPECT_EQ(SERVICE.rec().get_string("SER:INS_SEX"), "NA");
 }
 
+TEST_F(HcfaForm, InsuredWindowShowsThePatientsRecord) {
+  ASSERT_TRUE(read_patient(42));
+  MASTER.rec().set_string("MAS:INSURED", "SMITH, JOHN");
+  MASTER.rec().set_string("MAS:GROUP_NO", "G100");
+  ASSERT_EQ(MASTER.file().put(), 0);
+  MASTER.file().clear();  // the window reads him itself
+  open_claim();
+  // The script ends in F2's window: the screen it waits on is the window's.
+  backend.type("{Enter}MCAID{F2}");
+  std::string shown;
+  try {
+    HCFA_FRM();
+  } catch (const ScriptExhausted& e) {
+    shown = e.what();
+  }
+  EXPECT_NE(shown.find("Insured Name: SMITH, JOHN"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("G100"), std::string::npos) << shown;
+}
+
+TEST_F(HcfaForm, OutsideLabSecondItemIsN) {
+  run("{Enter}MCAID{F5}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Right}{Enter}{Enter}{Enter}"
+      "{F10}{Enter}{Enter}",
+      HCFA_FRM);
+  EXPECT_EQ(FORM_ACTION, 0);
+  EXPECT_EQ(stored("SER:OUT_LAB"), "N");
+}
+
 TEST_F(HcfaForm, CodeViewPicksNothing) {
   add_code("OFFICE", "99213", "", 5500);
   run("{Enter}MCAID{Alt-C}{Enter}{Esc}{F10}{Enter}{Enter}", HCFA_FRM);
