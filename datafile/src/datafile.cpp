@@ -241,7 +241,9 @@ bool layout_consistent(const DataFileControl& ctl) {
 }  // namespace
 
 int datafile_write_header(DataFileControl& ctl) {
-  return write_header_to(ctl.handle, ctl.header, ctl.owner_key);
+  uint8_t buf[kDataFileHeaderSize];
+  header_bytes(ctl.header, ctl.owner_key, buf);
+  return file_write_at(ctl.handle, 0, buf, sizeof buf);
 }
 
 int datafile_write_layout(DataFileControl& ctl) {
@@ -249,7 +251,8 @@ int datafile_write_layout(DataFileControl& ctl) {
     file_set_last_error(dos_error::kInvalidData);
     return -1;
   }
-  if (datafile_write_header(ctl) != 0) return -1;
+  // The layout follows the header: written from the start, in sequence.
+  if (write_header_to(ctl.handle, ctl.header, ctl.owner_key) != 0) return -1;
   const bool scramble = owner(ctl);
   const OwnerKey key = ctl.owner_key;
   uint8_t buf[kFieldDescriptorSize];

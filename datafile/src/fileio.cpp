@@ -641,6 +641,37 @@ int file_write(FileHandle h, const void* buf, size_t count) {
   return 0;
 }
 
+long file_read_at(FileHandle h, int64_t offset, void* buf, size_t count) {
+  clear_error();
+  if (h == kNoFile) return fail(dos_error::kInvalidHandle);
+  if (&file_io() != &posix_file_io()) {
+    if (file_seek(h, offset, 0) < 0) return -1;
+    return file_read(h, buf, count);
+  }
+  for (;;) {
+    ssize_t n = ::pread(h, buf, count, off_t(offset));
+    if (n >= 0) return long(n);
+    if (errno != EINTR) return fail_errno();
+  }
+}
+
+int file_write_at(FileHandle h, int64_t offset, const void* buf, size_t count) {
+  clear_error();
+  if (h == kNoFile) return fail(dos_error::kInvalidHandle);
+  if (&file_io() != &posix_file_io()) {
+    if (file_seek(h, offset, 0) < 0) return -1;
+    return file_write(h, buf, count);
+  }
+  if (count == 0) return 0;
+  for (;;) {
+    ssize_t n = ::pwrite(h, buf, count, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno == EBADF ? dos_error::kInvalidHandle : dos_error::kAccessDenied);
+    if (size_t(n) != count) return fail(dos_error::kAccessDenied);
+    return 0;
+  }
+}
+
 long file_write_text(FileHandle h, const char* text) {
   size_t len = text ? std::strlen(text) : 0;
   if (file_write(h, text, len) != 0) return -1;

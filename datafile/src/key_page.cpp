@@ -38,7 +38,7 @@ void key_header_encode(const KeyFileHeader& h, uint8_t page[kKeyPageSize]) {
   put_u32(page + 12, h.last_entry_page);
   put_u32(page + 16, h.last_entry_record);
   put_u32(page + 20, h.first_entry_record);
-  put_u32(page + 24, h.reserved);
+  put_u32(page + kKeyHeaderReservedOffset, h.reserved);
   page[28] = h.flags;
   page[29] = h.entries_per_page;
   page[30] = h.component_count;

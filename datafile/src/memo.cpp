@@ -51,8 +51,7 @@ int memo_block_read(FileHandle memo, const DataFileControl& ctl, uint32_t n, Mem
     return -1;
   }
   uint8_t raw[kMemoBlockSize];
-  if (file_seek(memo, int64_t(memo_block_offset(n)), 0) < 0) return -1;
-  long got = file_read(memo, raw, sizeof raw);
+  long got = file_read_at(memo, int64_t(memo_block_offset(n)), raw, sizeof raw);
   if (got != long(sizeof raw)) {
     if (got >= 0) file_set_last_error(dos_error::kGeneralFailure);
     return -1;
@@ -70,15 +69,13 @@ int memo_block_write(FileHandle memo, const DataFileControl& ctl, uint32_t n, co
   uint8_t raw[kMemoBlockSize];
   b.encode(raw);
   if (encrypted(ctl)) owner_scramble(ctl.owner_key, raw + 4, kMemoBlockData);
-  if (file_seek(memo, int64_t(memo_block_offset(n)), 0) < 0) return -1;
-  return file_write(memo, raw, sizeof raw);
+  return file_write_at(memo, int64_t(memo_block_offset(n)), raw, sizeof raw);
 }
 
 int memo_header_write(FileHandle memo, const DataFileControl& ctl) {
   uint8_t raw[kMemoHeaderSize];
   memo_header_encode(ctl.memo_header, raw);
-  if (file_seek(memo, 0, 0) < 0) return -1;
-  return file_write(memo, raw, sizeof raw);
+  return file_write_at(memo, 0, raw, sizeof raw);
 }
 
 // ---- Allocating blocks ---------------------------------------------------------

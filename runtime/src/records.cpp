@@ -317,6 +317,21 @@ int DataFile::write_key_header(size_t k) {
   return 0;
 }
 
+int DataFile::write_key_marker(size_t k) {
+  KeyFileControl& kc = *ctl_.key_files[k];
+  KeyCache& c = *caches_[k];
+  uint8_t word[4];
+  put_u32(word, kc.header.reserved);
+  if (write_at(kc.handle, kKeyHeaderReservedOffset, word, sizeof word) != 0) {
+    c.valid = false;
+    c.pages.clear();
+    return record_error::kWriteFault;
+  }
+  c.header = kc.header;
+  c.sound = false;
+  return 0;
+}
+
 int DataFile::io_error(int fallback) {
   uint16_t e = file_last_error();
   if (e == dos_error::kOutOfMemory) return fail(record_error::kNoMemory);
@@ -595,13 +610,16 @@ bool DataFile::key_in_file(size_t k, const uint8_t* key) const {
   return key_is_null(ctl_, ctl_.key_files[k]->first_component, unsigned(k + 1), key) == 0;
 }
 
+// Setting the marker writes the reserved word alone (4 bytes: the rest of the
+// header is as the update read it); clearing it writes the whole header with
+// the update's new counts, one write per key file. The two are never merged.
 int DataFile::mark_keys(const std::vector<bool>& touched, bool on) {
   for (size_t k = 0; k < touched.size(); ++k) {
     if (!touched[k]) continue;
     KeyFileControl& kc = *ctl_.key_files[k];
     uint32_t count = kc.header.reserved & kKeyChangeMask;
     kc.header.reserved = on ? count | kKeyUpdateMarker : (count + 1) & kKeyChangeMask;
-    if (int r = write_key_header(k)) return r;
+    if (int r = on ? write_key_marker(k) : write_key_header(k)) return r;
   }
   return 0;
 }

@@ -285,7 +285,8 @@ void datafile_crypt_record(const DataFileControl& ctl, uint8_t* record);
 
 // Writes the 85-byte header at offset 0: for OWNER files with a fresh
 // checksum and scrambled with ctl.owner_key. The in-memory header is left as
-// it is. 0, or -1 when the seek or write fails (the error in the last-error cell).
+// it is; one positional write (the file position is left undefined). 0, or -1
+// when the write fails (the error in the last-error cell).
 int datafile_write_header(DataFileControl& ctl);
 // Writes the header, then every field, key with its components, picture and
 // array descriptor. 0, or -1 at the first failed write. A control block whose

@@ -227,6 +227,13 @@ bool file_read_exact(FileHandle h, void* buf, size_t count);
 int file_write(FileHandle h, const void* buf, size_t count);
 // Bytes written (the text's length), else -1 (code 5 for a short write).
 long file_write_text(FileHandle h, const char* text);
+// Reads or writes at an offset without a separate seek: one pread or pwrite
+// on the machine's files, a seek and a read or write through any other FileIo
+// (so injected faults see the same calls as before). The file position is
+// left undefined. Bytes read (fewer at the end) or -1; 0 or -1 for a write
+// (code 5 for a short write).
+long file_read_at(FileHandle h, int64_t offset, void* buf, size_t count);
+int file_write_at(FileHandle h, int64_t offset, const void* buf, size_t count);
 // origin: 0 start, 1 current, 2 end. The new position, or -1.
 int64_t file_seek(FileHandle h, int64_t offset, int origin);
 // 0; -1 when refused. Handle -1 is accepted and does nothing.

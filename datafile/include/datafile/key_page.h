@@ -62,6 +62,8 @@ struct KeyFileHeader {
 
   bool operator==(const KeyFileHeader&) const = default;
 };
+// Offset of `reserved` in page 0 (the update marker and change count).
+inline constexpr int64_t kKeyHeaderReservedOffset = 24;
 void key_header_encode(const KeyFileHeader& h, uint8_t page[kKeyPageSize]);
 KeyFileHeader key_header_decode(const uint8_t page[kKeyPageSize]);
 

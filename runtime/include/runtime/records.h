@@ -240,6 +240,7 @@ class DataFile {
   long data_read(int64_t offset, void* buf, size_t count);
   int read_key_header(size_t k);
   int write_key_header(size_t k);
+  int write_key_marker(size_t k);
   int key_sound(size_t k);
   int step_checked(bool forward, const std::vector<uint8_t>& entry);
   bool key_matches(const uint8_t* rec, const std::vector<uint8_t>& key) const;
