@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "datafile/bytes.h"
-#include "datafile/list_sort.h"
 
 namespace zano {
 
@@ -42,21 +41,32 @@ KeyRunSorter::KeyRunSorter(size_t key_length, const KeyBuildBudget& budget,
 
 KeyRunSorter::~KeyRunSorter() = default;
 
+// The run is sorted as an array of (the first 8 key bytes as one number,
+// position): most comparisons end on the number, and only equal prefixes
+// compare the whole entry. Entries never compare equal (record numbers
+// differ), so the order is the same whatever the run size or the sort.
 bool KeyRunSorter::sort_run() {
-  size_t n = run_.size() / entry_size_;
-  uint8_t* base = run_.data();
-  nodes_.assign(n, ListNode{});
-  SortList list;
-  for (size_t i = 0; i < n; ++i) list.push_back(nodes_[i], base + i * entry_size_);
-  // Entries never compare equal (record numbers differ), so the order is the
-  // same whatever the run size.
-  if (list_sort(list, 0, key_length_, key_entry_compare) < 0) return false;
-  order_.clear();
-  order_.reserve(n);
-  for (ListNode* node = list.first(); node != nullptr && node != &list.head; node = node->next)
-    order_.push_back(uint32_t(size_t(node->record - base) / entry_size_));
-  nodes_.clear();
-  return order_.size() == n;
+  const size_t n = run_.size() / entry_size_;
+  const uint8_t* base = run_.data();
+  const size_t d = entry_size_, kl = key_length_;
+  const size_t take = std::min<size_t>(kl, 8);
+  prefixes_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* k = base + i * d + kKeyRecordSize;
+    uint64_t v = 0;
+    for (size_t b = 0; b < take; ++b) v = (v << 8) | k[b];
+    v <<= 8 * (8 - take);
+    prefixes_[i] = Prefix{v, uint32_t(i)};
+  }
+  std::sort(prefixes_.begin(), prefixes_.end(), [base, d, kl](const Prefix& a, const Prefix& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return key_entry_compare(base + size_t(a.at) * d, base + size_t(b.at) * d, kl) < 0;
+  });
+  order_.resize(n);
+  for (size_t i = 0; i < n; ++i) order_[i] = prefixes_[i].at;
+  prefixes_.clear();
+  prefixes_.shrink_to_fit();
+  return true;
 }
 
 bool KeyRunSorter::spill_run() {

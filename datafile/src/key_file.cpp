@@ -1,6 +1,9 @@
 #include "datafile/key_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 
 #include "datafile/bytes.h"
@@ -48,10 +51,50 @@ class FileKeySpill final : public KeySpill {
     if (offset + n > size_) return false;
     return file_seek(h_, int64_t(offset), 0) >= 0 && block_read_large(h_, data, n) == n;
   }
+  uint64_t size() const { return size_; }
 
  private:
   std::string path_;
   FileHandle h_;
+  uint64_t size_ = 0;
+};
+
+// One key's view of a spill file that the keys of one build share (one
+// ".KTP" for the whole pass): its appends go to the end of the shared file,
+// and its offsets are mapped to where its pieces lie there. A key's appends
+// during one spill of a run are never interleaved with another key's, so a
+// run lies whole within one piece.
+class SharedKeySpill final : public KeySpill {
+ public:
+  using Maker = std::function<std::shared_ptr<FileKeySpill>()>;
+  explicit SharedKeySpill(std::shared_ptr<FileKeySpill> file) : file_(std::move(file)) {}
+  bool append(const uint8_t* data, size_t n) override {
+    const uint64_t at = file_->size();
+    if (pieces_.empty() || pieces_.back().file_end != at)
+      pieces_.push_back(Piece{size_, at, at});
+    if (!file_->append(data, n)) return false;
+    size_ += n;
+    pieces_.back().file_end += n;
+    return true;
+  }
+  bool read_at(uint64_t offset, uint8_t* data, size_t n) override {
+    auto it = std::upper_bound(pieces_.begin(), pieces_.end(), offset,
+                               [](uint64_t o, const Piece& p) { return o < p.mine; });
+    if (it == pieces_.begin()) return false;
+    --it;
+    const uint64_t in = offset - it->mine;
+    if (in + n > it->file_end - it->file_at) return false;
+    return file_->read_at(it->file_at + in, data, n);
+  }
+
+ private:
+  struct Piece {
+    uint64_t mine;      // offset in this key's view
+    uint64_t file_at;   // where it starts in the shared file
+    uint64_t file_end;  // where it ends there
+  };
+  std::shared_ptr<FileKeySpill> file_;
+  std::vector<Piece> pieces_;
   uint64_t size_ = 0;
 };
 
@@ -180,69 +223,116 @@ int KeyReportFile::close() {
   return r;
 }
 
-int key_build(unsigned first_component, unsigned key_number, DataFileControl& ctl,
-              const KeyBuildSettings& settings, KeyReportFile* report) {
-  auto fail = [&ctl](OpenStatus st) {
-    ctl.status = st;
-    return -1;
-  };
-  if (key_number == 0 || key_number > ctl.keys.size()) return fail(OpenStatus::kKeyHeaderUnreadable);
-  const KeyDescriptor& kd = ctl.keys[key_number - 1];
-  std::vector<KeyPart> parts = key_parts(ctl, first_component, key_number);
-  const size_t key_length = parts_length(parts);
-  if (parts.size() != kd.component_count || key_length != kd.key_length ||
-      !key_length_ok(key_length))
-    return fail(OpenStatus::kKeyHeaderUnreadable);
-  const size_t d = key_entry_size(key_length);
+namespace {
 
-  const std::string key_path = key_file_path(ctl.path, key_number);
-  const std::string temp_path = path_with_extension(key_path, ".KNW");
-  const std::string spill_path = path_with_extension(key_path, ".KTP");
+// One key of a build: its parts, names and sorted runs.
+struct KeyBuildJob {
+  unsigned key_number = 0;
+  const KeyDescriptor* kd = nullptr;
+  std::vector<KeyPart> parts;
+  size_t key_length = 0;
+  bool keep_null = false;
+  std::string key_path, temp_path;
+  std::unique_ptr<KeyRunSorter> sorter;
 
+  // The entry of record n (plain, prefix included) added to the runs; false
+  // when the key cannot be encoded or a spill fails.
+  bool add(uint32_t n, const uint8_t* record, size_t data_length, uint8_t* entry) {
+    put_u32(entry, n);
+    if (!key_encode_parts(parts.data(), parts.size(), kd->flags, record + kRecordPrefixSize,
+                          data_length, entry + kKeyRecordSize))
+      return false;
+    if (!keep_null && key_parts_null(parts.data(), parts.size(), entry + kKeyRecordSize))
+      return true;
+    return sorter->add(entry);
+  }
+};
+
+// False (nothing made) when the key's descriptor does not hold.
+// The spill file of a build, made on the first spill of any of its keys and
+// deleted when the last key lets go of it.
+struct SpillHolder {
+  std::string path;
+  std::weak_ptr<FileKeySpill> file;
+  std::shared_ptr<FileKeySpill> get() {
+    if (auto f = file.lock()) return f;
+    FileHandle h = file_create(path);
+    if (h == kNoFile) return nullptr;
+    auto f = std::make_shared<FileKeySpill>(path, h);
+    file = f;
+    return f;
+  }
+};
+
+bool key_job_start(KeyBuildJob& job, unsigned first_component, unsigned key_number,
+                   const DataFileControl& ctl, const KeyBuildSettings& settings,
+                   const std::shared_ptr<SpillHolder>& spills) {
+  if (key_number == 0 || key_number > ctl.keys.size()) return false;
+  job.key_number = key_number;
+  job.kd = &ctl.keys[key_number - 1];
+  job.parts = key_parts(ctl, first_component, key_number);
+  job.key_length = parts_length(job.parts);
+  if (job.parts.size() != job.kd->component_count || job.key_length != job.kd->key_length ||
+      !key_length_ok(job.key_length))
+    return false;
+  job.keep_null = (job.kd->flags & kKeyKeepNull) != 0;
+  job.key_path = key_file_path(ctl.path, key_number);
+  job.temp_path = path_with_extension(job.key_path, ".KNW");
+  job.sorter = std::make_unique<KeyRunSorter>(job.key_length, settings.budget,
+                                              [spills]() -> std::unique_ptr<KeySpill> {
+                                                auto f = spills->get();
+                                                if (!f) return nullptr;
+                                                return std::make_unique<SharedKeySpill>(f);
+                                              });
+  return true;
+}
+
+// One pass over the records feeding every job: the status to fail with
+// (kOpened when every record went in), the failed job in *failed (the first
+// on a failed read).
+OpenStatus key_jobs_fill(DataFileControl& ctl, std::vector<KeyBuildJob>& jobs, size_t* failed) {
+  *failed = 0;
   RecordReader reader(ctl);
-  if (!reader.start()) return fail(OpenStatus::kNoMemory);
-
-  // One pass over the records into sorted runs.
-  auto sorter = std::make_unique<KeyRunSorter>(key_length, settings.budget,
-                                               [&spill_path]() -> std::unique_ptr<KeySpill> {
-                                                 FileHandle h = file_create(spill_path);
-                                                 if (h == kNoFile) return nullptr;
-                                                 return std::make_unique<FileKeySpill>(spill_path, h);
-                                               });
-  const bool keep_null = (kd.flags & kKeyKeepNull) != 0;
-  std::vector<uint8_t> record(ctl.header.record_length), entry(d);
+  if (!reader.start()) return OpenStatus::kNoMemory;
+  size_t longest = 0;
+  for (const KeyBuildJob& j : jobs) longest = std::max(longest, key_entry_size(j.key_length));
+  std::vector<uint8_t> record(ctl.header.record_length), entry(longest);
+  const bool crypt = ctl.header.has(DataFileFlags::kOwner) && ctl.header.has(DataFileFlags::kEncrypt);
   uint32_t n = 0;
-  bool ok = true;
   while (const uint8_t* r = reader.next(n)) {
     if (RecordStatus::deleted(r[0])) continue;
-    std::memcpy(record.data(), r, record.size());
-    datafile_crypt_record(ctl, record.data());
-    put_u32(entry.data(), n);
-    if (!key_encode_parts(parts.data(), parts.size(), kd.flags, record.data() + kRecordPrefixSize,
-                          ctl.data_length(), entry.data() + kKeyRecordSize)) {
-      ok = false;
-      break;
+    const uint8_t* plain = r;
+    if (crypt) {
+      std::memcpy(record.data(), r, record.size());
+      datafile_crypt_record(ctl, record.data());
+      plain = record.data();
     }
-    if (!keep_null && key_parts_null(parts.data(), parts.size(), entry.data() + kKeyRecordSize))
-      continue;
-    if (!sorter->add(entry.data())) {
-      ok = false;
-      break;
-    }
+    for (size_t j = 0; j < jobs.size(); ++j)
+      if (!jobs[j].add(n, plain, ctl.data_length(), entry.data())) {
+        *failed = j;
+        return OpenStatus::kKeyHeaderUnreadable;
+      }
   }
-  if (reader.failed() || !ok || !sorter->finish()) {
-    sorter.reset();  // closes and deletes the spill
-    file_delete(key_path);
-    return fail(OpenStatus::kKeyHeaderUnreadable);
-  }
+  return reader.failed() ? OpenStatus::kKeyHeaderUnreadable : OpenStatus::kOpened;
+}
 
-  // The tree, under the temporary name.
-  FileHandle out = file_create(temp_path);
-  if (out == kNoFile) {
-    sorter.reset();
-    file_delete(key_path);
-    return fail(OpenStatus::kKeyHeaderUnreadable);
+// Sorts the job's last run, writes the tree under the temporary name and
+// renames it over the key file; on failure deletes the spill, the temporary
+// and the key file.
+bool key_job_finish(KeyBuildJob& job, KeyReportFile* report) {
+  if (!job.sorter->finish()) {
+    job.sorter.reset();  // closes and deletes the spill
+    file_delete(job.key_path);
+    return false;
   }
+  FileHandle out = file_create(job.temp_path);
+  if (out == kNoFile) {
+    job.sorter.reset();
+    file_delete(job.key_path);
+    return false;
+  }
+  const KeyDescriptor& kd = *job.kd;
+  const size_t key_length = job.key_length;
   FileKeyPageStore store(out);
   KeyFileHeader header;
   header.flags = kd.flags;
@@ -259,47 +349,101 @@ int key_build(unsigned first_component, unsigned key_number, DataFileControl& ct
       }
       uint32_t first = repeat_run ? 0 : key_entry_number(prev);
       repeat_run = true;
-      if (report->key_report_duplicates(key_path, key_entry_number(e), first) != 0) {
+      if (report->key_report_duplicates(job.key_path, key_entry_number(e), first) != 0) {
         report_failed = true;
         return false;
       }
       return true;
     };
   }
-  KeyTreeStatus st = key_tree_build(store, header, key_length, sorter->count(), *sorter, observer);
-  sorter.reset();
+  KeyTreeStatus st =
+      key_tree_build(store, header, key_length, job.sorter->count(), *job.sorter, observer);
+  job.sorter.reset();
   bool written = st == KeyTreeStatus::ok && !report_failed && file_commit(out) == 0;
   written = file_close(out) == 0 && written;
-  if (!written || file_replace(temp_path, key_path) != 0) {
-    file_delete(temp_path);
-    file_delete(key_path);
-    return fail(OpenStatus::kKeyHeaderUnreadable);
+  if (!written || file_replace(job.temp_path, job.key_path) != 0) {
+    file_delete(job.temp_path);
+    file_delete(job.key_path);
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int key_build(unsigned first_component, unsigned key_number, DataFileControl& ctl,
+              const KeyBuildSettings& settings, KeyReportFile* report) {
+  auto fail = [&ctl](OpenStatus st) {
+    ctl.status = st;
+    return -1;
+  };
+  std::vector<KeyBuildJob> jobs(1);
+  auto spills = std::make_shared<SpillHolder>();
+  spills->path = path_with_extension(key_file_path(ctl.path, key_number), ".KTP");
+  if (!key_job_start(jobs[0], first_component, key_number, ctl, settings, spills))
+    return fail(OpenStatus::kKeyHeaderUnreadable);
+  size_t failed = 0;
+  OpenStatus st = key_jobs_fill(ctl, jobs, &failed);
+  if (st == OpenStatus::kNoMemory) return fail(st);
+  if (st != OpenStatus::kOpened) {
+    jobs.clear();  // closes and deletes the spill
+    file_delete(key_file_path(ctl.path, key_number));
+    return fail(st);
+  }
+  if (!key_job_finish(jobs[0], report)) return fail(OpenStatus::kKeyHeaderUnreadable);
   return 0;
 }
 
+// Every key's entries are collected in one pass over the records; the trees
+// are then written in key order. A failure in the pass deletes the key file
+// of the key that failed (the first on a failed read), so the next open finds
+// it missing; the others are left as they were.
 int key_build_all(DataFileControl& ctl, const KeyBuildSettings& settings) {
   KeyReportFile report(path_with_extension(ctl.path, ".BLD"));
+  auto progress = [&](size_t k) {
+    if (settings.progress)
+      settings.progress(ctl.keys.size() >= 2 ? "Building key file #" + std::to_string(k + 1)
+                                             : std::string("Building key file"));
+  };
+  auto failed_build = [&](OpenStatus st) {
+    ctl.status = st;
+    file_close(ctl.handle);
+    ctl.handle = kNoFile;
+    report.close();
+    return -1;
+  };
+  std::vector<KeyBuildJob> jobs;
+  auto spills = std::make_shared<SpillHolder>();
+  spills->path = path_with_extension(key_file_path(ctl.path, 1), ".KTP");
   unsigned first = 0;
-  int result = 0;
   for (size_t k = 0; k < ctl.keys.size(); ++k) {
     const KeyDescriptor& kd = ctl.keys[k];
     unsigned this_first = first;
     first += kd.component_count;
     if (kd.is_index()) continue;
-    if (settings.progress) {
-      settings.progress(ctl.keys.size() >= 2 ? "Building key file #" + std::to_string(k + 1)
-                                             : std::string("Building key file"));
-    }
-    if (key_build(this_first, unsigned(k + 1), ctl, settings, &report) != 0) {
-      file_close(ctl.handle);
-      ctl.handle = kNoFile;
-      result = -1;
-      break;
+    jobs.emplace_back();
+    if (!key_job_start(jobs.back(), this_first, unsigned(k + 1), ctl, settings, spills))
+      return failed_build(OpenStatus::kKeyHeaderUnreadable);
+  }
+  if (jobs.empty()) return report.close() == 0 ? 0 : -1;
+  progress(jobs[0].key_number - 1);
+  size_t failed = 0;
+  OpenStatus st = key_jobs_fill(ctl, jobs, &failed);
+  if (st == OpenStatus::kNoMemory) return failed_build(st);
+  if (st != OpenStatus::kOpened) {
+    const std::string lost = jobs[failed].key_path;
+    jobs.clear();  // closes and deletes the spills
+    file_delete(lost);
+    return failed_build(st);
+  }
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    if (j > 0) progress(jobs[j].key_number - 1);
+    if (!key_job_finish(jobs[j], &report)) {
+      jobs.clear();
+      return failed_build(OpenStatus::kKeyHeaderUnreadable);
     }
   }
-  if (report.close() != 0 && result == 0) result = -1;
-  return result;
+  return report.close() == 0 ? 0 : -1;
 }
 
 OpenStatus key_open_all(DataFileControl& ctl) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "datafile/key_build.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,35 @@ TEST(KeyRunSorter, TinyBudgetSpillsAndMergesToSameBytes) {
             KeyWalkStatus::ok);
   EXPECT_EQ(seen, 2000u);
   EXPECT_EQ(key_tree_verify(store, h), KeyWalkStatus::ok);
+}
+
+// The run sort compares 8-byte prefixes first: keys shorter than a prefix,
+// keys equal in their first 8 bytes that differ later, and equal keys (by
+// record number) all come out in entry order.
+TEST(KeyRunSorter, PrefixSortGivesEntryOrder) {
+  for (size_t k : {1u, 3u, 8u, 9u, 33u}) {
+    std::vector<Bytes> entries;
+    for (uint32_t i = 0; i < 3000; ++i) {
+      uint32_t rec = (i * 7919u) % 3000 + 1;
+      Bytes e(4 + k, 0);
+      put_u32(e.data(), rec);
+      for (size_t b = 0; b < k; ++b) e[4 + b] = uint8_t(b < 8 ? (b % 2 ? 0xFF : 0x41) : 0);
+      e[4 + k - 1] = uint8_t((rec * 37u) % 5 * 60);  // the last byte tells them apart
+      entries.push_back(e);
+    }
+    KeyRunSorter sorter(k, KeyBuildBudget{}, nullptr);
+    for (auto& e : entries) ASSERT_TRUE(sorter.add(e.data()));
+    ASSERT_TRUE(sorter.finish());
+    std::sort(entries.begin(), entries.end(), [k](const Bytes& a, const Bytes& b) {
+      return key_entry_compare(a.data(), b.data(), k) < 0;
+    });
+    Bytes out(4 + k);
+    for (const Bytes& want : entries) {
+      ASSERT_TRUE(sorter.next(out.data())) << k;
+      ASSERT_EQ(out, want) << k;
+    }
+    EXPECT_FALSE(sorter.next(out.data()));
+  }
 }
 
 class FailingSpill : public KeySpill {

@@ -186,7 +186,7 @@ TEST_F(KeyFileTest, TinyBudgetGivesTheSameBytes) {
   tiny.budget = KeyBuildBudget{12 + 3 * (14 + 8), 0};  // runs of three, one-entry merge buffers
   fs_.opened.clear();
   ASSERT_EQ(key_build_all(ctl_, tiny), 0);
-  EXPECT_EQ(std::count(fs_.opened.begin(), fs_.opened.end(), "T.KTP"), 3);  // one spill per key
+  EXPECT_EQ(std::count(fs_.opened.begin(), fs_.opened.end(), "T.KTP"), 1);  // one spill for the pass, every key in it
   EXPECT_EQ(fs_.contents("T.K01"), k1);
   EXPECT_EQ(fs_.contents("T.K04"), k4);
   EXPECT_EQ(entries("T.K04").size(), 3000u);

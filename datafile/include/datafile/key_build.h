@@ -53,8 +53,8 @@ int key_parts_null(const KeyPart* parts, size_t count, const uint8_t* key);
 // spilled run's merge buffer B = min((merge_bytes - 12) div D div runs,
 // 65,520, R) entries; both are at least 1. The key file is the same bytes for
 // any budget. The sizes count an entry as the list node of D + 8 bytes it was
-// on DOS; here a run entry also carries a 24-byte list node and a 4-byte
-// position while it is sorted, so a run takes about R * (D + 28) bytes.
+// on DOS; here a run entry also carries a 16-byte sort prefix and a 4-byte
+// position while it is sorted, so a run takes about R * (D + 20) bytes.
 struct KeyBuildBudget {
   size_t run_bytes = size_t(8) << 20;
   size_t merge_bytes = size_t(8) << 20;
@@ -130,7 +130,11 @@ class KeyRunSorter final : public KeyEntrySource {
   size_t merge_capacity_ = 0;
   std::vector<uint8_t> run_;     // entries of the current run
   std::vector<uint32_t> order_;  // sorted positions in run_
-  std::vector<ListNode> nodes_;  // the run as a list while it is sorted
+  struct Prefix {
+    uint64_t key;  // the first 8 key bytes, big-endian (zeros past the key)
+    uint32_t at;   // position in run_
+  };
+  std::vector<Prefix> prefixes_;  // the run while it is sorted
   size_t emitted_ = 0;
   uint64_t total_ = 0;
   uint64_t spilled_bytes_ = 0;

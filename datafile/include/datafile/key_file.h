@@ -101,10 +101,13 @@ class KeyReportFile {
 int key_build(unsigned first_component, unsigned key_number, DataFileControl& ctl,
               const KeyBuildSettings& settings = {}, KeyReportFile* report = nullptr);
 
-// Builds the file of every KEY in key order (an INDEX is skipped), with the
-// progress texts and one ".BLD" report. A failure closes the data file's
-// handle and the report and returns -1 (the key files built before stay).
-// 0 on success.
+// Builds the file of every KEY (an INDEX is skipped) from one pass over the
+// records, then writes the trees in key order, with the progress texts and
+// one ".BLD" report; the key files are the same bytes as key_build gives one
+// by one. A failure closes the data file's handle and the report and returns
+// -1: one in the pass deletes the key file of the key that failed (the first
+// key's on a failed read), one in a tree deletes that key's file; the key
+// files built before stay. 0 on success.
 int key_build_all(DataFileControl& ctl, const KeyBuildSettings& settings = {});
 
 // Opens every key file with ctl.open_mode, reads and checks its header against
