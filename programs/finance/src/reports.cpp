@@ -134,10 +134,13 @@ void print_day(const DayReport& d) {
   d.file->rec().set_long(d.month_label, month);
   {
     Report start;  // a disk file is started anew
-    if (start.open(OUT_TARGET)) {
-      start.print(Band().cr());
-      start.close();
+    if (!start.open(OUT_TARGET)) {
+      // The report service has said why (a missing FINANCE folder); once is enough.
+      restore();
+      return;
     }
+    start.print(Band().cr());
+    start.close();
   }
   const int key = key_number(d.key);
   f.position_at_value(key);

@@ -1,6 +1,8 @@
 // The day's reports, byte for byte, to FINANCE\mm_dd_yy.ACT and .CSH.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "common/output_device.h"
 #include "common/texts.h"
 #include "finance_util.h"
@@ -132,6 +134,21 @@ TEST_F(Reports, CtrlEscWhilePrintingStopsAfterTheBlockAndClosesTheFile) {
   run("{Enter}{Enter}{CtrlEsc}", PRNT_AR);
   EXPECT_EQ(read_file("FINANCE/12_20_26.ACT"), "\r\r" + receivable_block(false) + "\r");
   EXPECT_EQ(OUT_TARGET, "FINANCE\\12_20_26.ACT");  // the "+" taken away again
+}
+
+TEST_F(Reports, AMissingFinanceFolderIsSaidOnce) {
+  set_today(12, 20, 2026);
+  add_december_day(*this, date(12, 20, 2026));
+  std::filesystem::remove(dir + "/FINANCE");
+  RECEV.file().clear();
+  RECEV.rec().set_long("REC:CUR_MONTH", 12);
+  OUT_DEVICE = "DISK";
+  // The device window, then one message box and its key.
+  auto rows = screen_after("{Enter}{Enter}", PRNT_AR, "x");
+  std::string all;
+  for (auto& r : rows) all += r + "\n";
+  EXPECT_NE(all.find("Cannot open FINANCE\\12_20_26.ACT"), std::string::npos) << all;
+  EXPECT_EQ(RECEV.rec().get_long("REC:CUR_MONTH"), 12);
 }
 
 TEST_F(Reports, NoRecordOfTodayGivesTheBareFrame) {
