@@ -178,6 +178,36 @@ TEST_F(ClaimList, AltCFillsTheLineAndOnTheChargeOnlyTheCharge) {
   EXPECT_EQ(SERVICE.rec().get_money("SER:HLD_CHG"), 5500);
 }
 
+TEST_F(ClaimList, AltDFillsDiagnosisAndCodeAndAReportDateNotTodayOnlyWarns) {
+  DXCODE.file().clear();
+  DXCODE.rec().set_string("DXC:CATEGORY", "RESP");
+  DXCODE.rec().set_string("DXC:DIAGNOSIS", "PHARYNGITIS");
+  DXCODE.rec().set_string("DXC:DXCODE", "462");
+  ASSERT_EQ(DXCODE.file().add(), 0);
+  add_encounter(42, 3);
+  ASSERT_TRUE(read_encounter(3));
+  SERVICE.rec().set_string("SER:HCFA_TYPE", "MCAID");
+  SERVICE.rec().set_string("SER:POS1", "11");
+  SERVICE.rec().set_string("SER:DX1", "382.9");
+  ASSERT_EQ(SERVICE.file().put(), 0);
+  FORM_ACTION = form_action::kChange;
+  const size_t tones = backend.tones().size();
+  // A report date of yesterday: the tone, and the date stands. Then to the
+  // second diagnosis: Alt-D fills it and its code and moves to the third.
+  run("{Enter}03/14/26{Enter}{Enter}"
+      "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+      "{Alt-D}{Enter}{F10}{Enter}{Enter}",
+      TEMP_FRM);
+  EXPECT_EQ(FORM_ACTION, 0);
+  ASSERT_GE(backend.tones().size(), tones + 1);
+  EXPECT_EQ(backend.tones()[tones], std::make_pair(125, 500));
+  ASSERT_TRUE(read_encounter(3));
+  EXPECT_EQ(SERVICE.rec().get_long("SER:REPORT_DATE"), int32_t(date_from_parts(3, 14, 2026)));
+  EXPECT_EQ(SERVICE.rec().get_string("SER:DIAGNOSIS_2"), "PHARYNGITIS");
+  EXPECT_EQ(SERVICE.rec().get_string("SER:DCODE_2"), "462");
+  EXPECT_EQ(SERVICE.rec().get_string("SER:DIAGNOSIS_1"), "OTITIS MEDIA");
+}
+
 TEST(ClaimRow, PaymentOnlyAndClaimRows) {
   ServiceRecord s;
   s.set_long("SER:ENC_NO", 12);
