@@ -4,6 +4,8 @@
 
 #include "common/form_action.h"
 #include "runtime/keys.h"
+#include "runtime/records.h"
+#include "runtime/report.h"
 #include "runtime/runtime.h"
 #include "runtime/values.h"
 #include "utilities/zanoutil.h"
@@ -68,6 +70,31 @@ void message_window(const std::vector<std::string>& lines) {
   rt.beep();
   rt.wait_key();
   s.close_window();
+}
+
+Binding bind_memo(DataFile& file) {
+  Binding b;
+  b.get = [&file] { return std::string(file.memo().begin(), file.memo().end()); };
+  b.set = [&file](std::string_view text) {
+    auto& memo = file.memo();
+    for (size_t i = 0; i < memo.size(); ++i) memo[i] = i < text.size() ? uint8_t(text[i]) : uint8_t(' ');
+  };
+  return b;
+}
+
+bool printing_broken_off() {
+  Runtime& rt = runtime();
+  bool stop = false;
+  while (rt.key_waiting())
+    if (rt.read_waiting_key() == key::kCtrlEsc) stop = true;
+  return stop;
+}
+
+bool start_target(const std::string& target) {
+  Report start;
+  if (!start.open(target)) return false;
+  bool ok = start.print(Band().cr());
+  return start.close() && ok;
 }
 
 }  // namespace zano::utilities

@@ -27,4 +27,19 @@ bool advice_window(const AdviceSpec& spec);
 // under them, until a key.
 void message_window(const std::vector<std::string>& lines);
 
+// Printing: a Ctrl-Esc among the keys typed meanwhile (others are dropped),
+// and the lone carriage return that starts a printer or disk target.
+bool printing_broken_off();
+bool start_target(const std::string& target);
+
+}  // namespace zano::utilities
+
+namespace zano {
+class DataFile;
+struct Binding;
+}  // namespace zano
+
+namespace zano::utilities {
+// The memo buffer of a data file as the text of a text box (its bytes).
+Binding bind_memo(DataFile& file);
 }  // namespace zano::utilities

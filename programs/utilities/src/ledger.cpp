@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "advice.h"
 #include "common/output_device.h"
 #include "common/patient.h"
 #include "common/texts.h"
@@ -40,14 +41,6 @@ class KeptService {
   uint32_t record_;
   std::vector<uint8_t> bytes_;
 };
-
-bool broken_off() {
-  Runtime& rt = runtime();
-  bool stop = false;
-  while (rt.key_waiting())
-    if (rt.read_waiting_key() == key::kCtrlEsc) stop = true;
-  return stop;
-}
 
 // Asks before a disk copy that exists is replaced: true to go on.
 bool may_replace(const std::string& target) {
@@ -134,13 +127,7 @@ void print_ledger() {
   const int32_t id = SERVICE.rec().get_long("SER:ID_NO");
   const std::string target = clip(OUT_TARGET);
   if (!may_replace(target)) return;
-  {
-    // The lone carriage return that starts the target (a disk file anew).
-    Report start;
-    if (!start.open(target)) return;
-    (void)start.print(Band().cr());
-    if (!start.close()) return;
-  }
+  if (!start_target(target)) return;  // on disk the file starts anew
   DataFile& f = SERVICE.file();
   RecordView ser = SERVICE.rec();
   f.clear(-1);
@@ -162,7 +149,7 @@ void print_ledger() {
   bool ok = true;
   while (ok && !done) {
     ok = report.print(detail(ser, totals));
-    if (ok && broken_off()) {
+    if (ok && printing_broken_off()) {
       report.close();
       return;
     }

@@ -7,14 +7,6 @@
 
 namespace zano::utilities {
 
-namespace {
-
-// An item whose screen comes with a later step of the program.
-std::function<void()> not_built() {
-  return [] { runtime().beep(); };
-}
-
-}  // namespace
 
 void START_UP() {
   Runtime& rt = runtime();
@@ -22,11 +14,11 @@ void START_UP() {
   m.window = {1, 1, kScreenRows, kScreenCols, Frame::kDouble, {}, 15, 1};
   m.help = util_help("STARTHLP");
   m.texts = {{1, 26, " ZANOTOTS: File Utility Module "}, {2, 68, "Version 3.1"}, {25, 27, "available memory: "}};
-  m.items = {{"Print Current Patient List", 5, 28, not_built()},
+  m.items = {{"Print Current Patient List", 5, 28, PRNTMENU},
              {"Enter Balance Forward/Delete Records", 7, 23, PCKRECORD},
-             {"Inactive Database", 9, 33, not_built()},
+             {"Inactive Database", 9, 33, INAMENU},
              {"Compact Data Files", 11, 32, [] { G_RUNPROC("COMPACT.EXE"); }},
-             {"Special Database", 13, 33, not_built()},
+             {"Special Database", 13, 33, VS_LST},
              {"Perform Database Search", 15, 30, [] { G_RUNPROC("SEARCH.EXE"); }},
              {"Manage DOS Files & Reports", 17, 28, DIRECT},
              {"Exit Utility Program", 19, 31, nullptr}};

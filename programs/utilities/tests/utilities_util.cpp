@@ -9,6 +9,7 @@
 #include "common/form_action.h"
 #include "common/output_device.h"
 #include "runtime/paths.h"
+#include "runtime/settings.h"
 
 namespace zano::utilities::testing {
 
@@ -17,6 +18,9 @@ void UtilityTest::SetUp() {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir = tmpl;
   set_data_dir(dir);
+  Settings st = default_settings();
+  st.printer_file = dir + "/printer.out";  // never the machine's printer
+  install_settings(st);
   rt = std::make_unique<Runtime>(backend);
   prog = std::make_unique<Program>(kZanoUtil);
   prog->G_OPENFILES();
