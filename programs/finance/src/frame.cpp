@@ -63,7 +63,8 @@ class KeptPlace {
   explicit KeptPlace(DataFile& f)
       : f_(f), bytes_(f.data(), f.data() + f.data_length()), record_(f.record_number()) {}
   ~KeptPlace() {
-    if (record_ != 0) f_.get(record_);
+    // Back on the record the walk found current; the bytes come back either way.
+    if (record_ != 0) (void)f_.get(record_);
     std::copy(bytes_.begin(), bytes_.end(), f_.data());
   }
   KeptPlace(const KeptPlace&) = delete;
@@ -89,7 +90,7 @@ MonthSums month_sums(int month, StandardDate today) {
   StandardDate newest_past = 0, newest = 0;
   f.clear(-1);
   RECEV.rec().set_long("REC:CUR_MONTH", month);
-  f.position_at_value(key);
+  (void)f.position_at_value(key);  // a failed positioning fails the first next()
   while (f.next() == 0) {
     RecordView r = RECEV.rec();
     if (r.get_long("REC:CUR_MONTH") != month) break;

@@ -26,7 +26,7 @@ bool income_accounts_exist() {
   std::vector<uint8_t> kept(f.data(), f.data() + f.data_length());
   f.clear(-1);
   MASTER.rec().set_string("MAS:PT_LNAME", kIncome);
-  f.position_at_value(key_number("MAS:LNAME_KEY"));
+  (void)f.position_at_value(key_number("MAS:LNAME_KEY"));  // a failure fails the next()
   const bool any = f.next() == 0 && is_income(MASTER.rec());
   std::copy(kept.begin(), kept.end(), f.data());
   return any;
@@ -71,7 +71,8 @@ void income_form(IncomeForm which) {
       DataFile& master = MASTER.file();
       master.clear();
       MASTER.rec().set_long("MAS:ID_NO", SERVICE.rec().get_long("SER:ID_NO"));
-      master.get_by_key(key_number("MAS:ID_KEY"));
+      // Not found: the pick list opens at the first income account.
+      (void)master.get_by_key(key_number("MAS:ID_KEY"));
       bool chosen = false;
       {
         SavedFormAction kept;

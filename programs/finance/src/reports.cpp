@@ -28,8 +28,6 @@ OutputDeviceSpec finance_device(const char* name, int row, int col, const char* 
   return s;
 }
 
-std::string long_date() { return picture_text("@D4", today()); }
-
 // Text at a column and a value through a picture at another, on a new line
 // after `feeds` line feeds.
 void line(Band& b, int feeds, int text_col, std::string_view text, int value_col = 0, std::string_view picture = {},
@@ -127,7 +125,7 @@ void print_day(const DayReport& d) {
   const std::vector<uint8_t> kept(f.data(), f.data() + f.data_length());
   const int64_t month = d.file->rec().get_long(d.month_label);
   auto restore = [&] {
-    if (remembered != 0) f.get(remembered);
+    if (remembered != 0) (void)f.get(remembered);  // the buffer is put back below either way
     std::copy(kept.begin(), kept.end(), f.data());
   };
   f.clear(-1);
@@ -143,7 +141,7 @@ void print_day(const DayReport& d) {
     start.close();
   }
   const int key = key_number(d.key);
-  f.position_at_value(key);
+  (void)f.position_at_value(key);  // a failed positioning fails the first next()
   auto find_next = [&]() -> bool {
     while (f.next() == 0) {
       if (d.file->rec().get_long(d.month_label) != month) return false;
