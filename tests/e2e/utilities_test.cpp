@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "harness.h"
@@ -88,6 +89,60 @@ TEST_F(UtilitiesTest, ABalanceForwardReplacesThreeEncountersAndThePatientFormSho
   ASSERT_TRUE(accounts.type("{Enter}{Enter}{Enter}{Down}{Enter}")) << accounts.error() << "\n" << accounts.dump();
   EXPECT_NE(accounts.dump().find("BAKER"), std::string::npos) << accounts.dump();
   EXPECT_NE(accounts.row(22).find("30.00"), std::string::npos) << accounts.dump();
+}
+
+// A patient taken out of the active files: chosen, added to the inactive
+// database with a remark, his ledger copied to BKLDGR, his records deleted;
+// the search then finds him inactive only.
+TEST_F(UtilitiesTest, APatientIsInactivatedStepByStep) {
+  start();
+  // Item 3, Get Patient to Inactivate: 4, DAVIS confirmed in the pick.
+  ASSERT_TRUE(session.type("{Down}{Down}{Enter}{Down}{Enter}4{Enter}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("DAVIS, NOAH")) << session.dump();
+  ASSERT_TRUE(session.type("{Enter}{Down}{Enter}{Ins}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Update Inactive File")) << session.dump();
+  // Another number is refused with its reason.
+  ASSERT_TRUE(session.type("5{Enter}")) << session.error();
+  EXPECT_TRUE(shows("Not the patient chosen")) << session.dump();
+  ASSERT_TRUE(session.type("4{Enter}DAVIS{Enter}{Enter}063021{Enter}{Right}{Right}{Enter}Sent away{Tab}{Enter}"))
+      << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("DAVIS           NOAH         6/30/21")) << session.dump();
+  EXPECT_TRUE(shows("COLL")) << session.dump();
+  // Print Ledger Record to disk, then Delete Master & Encounter Forms.
+  ASSERT_TRUE(session.type("{Esc}{Down}{Enter}{Right}{Enter}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(std::ifstream(session.data_dir() + "/BKLDGR/4DAV.LGR").good());
+  ASSERT_TRUE(session.type("{Down}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("YOU ARE ABOUT TO DELETE THE PATIENT'S MASTER")) << session.dump();
+  ASSERT_TRUE(session.type("{Del}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Delete All Records for this Patient?")) << session.dump();
+  ASSERT_TRUE(session.type("{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Inactive Database Menu")) << session.dump();
+  ASSERT_TRUE(session.type("{Ctrl-Esc}{Ctrl-Esc}")) << session.error() << "\n" << session.dump();
+  ASSERT_TRUE(session.wait_end()) << session.dump();
+
+  Session search;
+  search.use_data_dir(session.data_dir());
+  ASSERT_TRUE(search.start({ZANO_SEARCH})) << search.error();
+  ASSERT_TRUE(search.type("4{Enter}")) << search.error() << "\n" << search.dump();
+  const std::string screen = search.dump();
+  EXPECT_NE(screen.find("inactive  4      DAVIS, NOAH"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("active    4"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("special   4      DAVIS, NOAH"), std::string::npos) << screen;
+}
+
+// The special list's form shows the patient file's number and birth date
+// beside the typed ones.
+TEST_F(UtilitiesTest, TheSpecialListShowsThePatientFilesHints) {
+  start();
+  ASSERT_TRUE(session.type("{Down}{Down}{Down}{Down}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("SPECIAL LIST")) << session.dump();
+  EXPECT_TRUE(shows("00002    BAKER, LIAM")) << session.dump();
+  ASSERT_TRUE(session.type("{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Update Special List")) << session.dump();
+  EXPECT_TRUE(shows("(Master ID No is     2)")) << session.dump();
+  EXPECT_TRUE(shows("(DOB in Master File is  9/03/20)")) << session.dump();
+  ASSERT_TRUE(session.type("{Ctrl-Esc}{Esc}{Ctrl-Esc}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(session.wait_end()) << session.dump();
 }
 
 #endif

@@ -33,8 +33,10 @@ void read_master(int32_t id) {
   if (MASTER.file().get_by_key(key_number("MAS:ID_KEY")) != 0) MASTER.file().clear();
 }
 
+// "LAST, FIRST" in 27 characters; blank for a record without names.
 std::string short_name(const RecordView& r, FieldLabel last, FieldLabel first) {
-  return fit(clip(field_value(r, last)) + ", " + clip(field_value(r, first)), 27);
+  const std::string l = clip(field_value(r, last)), f = clip(field_value(r, first));
+  return fit(l.empty() && f.empty() ? std::string() : l + ", " + f, 27);
 }
 
 FormField reason_menu(int row, int col, std::initializer_list<int> cols) {

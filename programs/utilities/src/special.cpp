@@ -12,12 +12,18 @@ namespace zano::utilities {
 
 namespace {
 
-// The MASTER record of the special record's names (first and middle name as
-// the MASTER buffer has them); the buffer cleared when there is none.
+// The MASTER record of the special record's names: the first patient at or
+// after its last and first name whose last name is the same; the buffer
+// cleared when there is none.
 void read_master_by_name() {
   DataFile& f = MASTER.file();
-  MASTER.rec().set_string("MAS:PT_LNAME", SPECIAL.rec().get_string("SPE:PT_LNAME"));
-  if (f.get_by_key(key_number("MAS:LNAME_KEY")) != 0) f.clear();
+  const std::string last = SPECIAL.rec().get_string("SPE:PT_LNAME");
+  f.clear();
+  MASTER.rec().set_string("MAS:PT_LNAME", last);
+  MASTER.rec().set_string("MAS:PT_FNAME", SPECIAL.rec().get_string("SPE:PT_FNAME"));
+  const bool found = !last.empty() && f.position_at_value(key_number("MAS:LNAME_KEY")) == 0 && f.next() == 0 &&
+                     MASTER.rec().get_string("MAS:PT_LNAME") == last;
+  if (!found) f.clear();
 }
 
 // F3 on a name: ALPHA_TBL from the typed name; a pick copies the names
