@@ -17,6 +17,7 @@ struct EntryScreen::FieldState {
   std::string text;   // what the field shows now
   std::string shown;  // what show() last put there from the variable
   int cursor = 0;     // entry: cell; text box: line * width + column
+  int scroll = 0;     // entry shown in fewer cells: the first character shown
   int choice = 0;     // menu: the chosen item, 0 none
   int highlight = 1;  // menu: the highlighted item
   int point = 1;      // point bar: the highlighted row
@@ -106,16 +107,29 @@ void EntryScreen::draw_field(FieldState& f, bool editing) {
                                     : reverse_attr(sp.attr >= 0 ? uint8_t(sp.attr) : s.colour());
   switch (sp.kind) {
     case FieldKind::kEntry:
-    case FieldKind::kDisplay:
+    case FieldKind::kDisplay: {
+      std::string text = f.text;
       if (sp.masked) {
         const size_t typed = f.text.find_last_not_of(' ') + 1;  // npos + 1 == 0
         std::string shown(f.text.size(), ' ');
         std::fill_n(shown.begin(), std::min(typed, shown.size()), '*');
-        s.text(sp.row, sp.col, shown, editing ? sel : normal);
+        text = std::move(shown);
+      }
+      // A string field may be shown in fewer cells than it holds: it scrolls
+      // to keep the cursor in view while edited, and shows its start otherwise.
+      const int cells = f.pic.kind() == FieldPicture::kString && sp.width > 0 && !sp.picture.empty()
+                            ? std::min(sp.width, f.width)
+                            : f.width;
+      if (!editing) f.scroll = 0;
+      if (cells < f.width) {
+        f.scroll = std::clamp(f.scroll, std::max(f.cursor - cells + 1, 0), std::min(f.cursor, f.width - cells));
+        s.text(sp.row, sp.col, std::string_view(text).substr(size_t(f.scroll), size_t(cells)),
+               editing ? sel : normal);
       } else {
-        s.text(sp.row, sp.col, f.text, editing ? sel : normal);
+        s.text(sp.row, sp.col, text, editing ? sel : normal);
       }
       break;
+    }
     case FieldKind::kTextBox:
       for (int r = 0; r < sp.height; ++r)
         s.text(sp.row + r, sp.col, std::string_view(f.text).substr(size_t(r * sp.width), size_t(sp.width)),
@@ -552,7 +566,7 @@ bool EntryScreen::edit_entry(FieldState& f) {
     draw_field(f, true);
     // Patterns always overwrite; other fields show insert or overtype.
     s.set_cursor_shape(!pattern && insert_mode_ ? CursorShape::kUnderline : CursorShape::kBlock);
-    s.place_cursor(f.spec.row, f.spec.col + f.cursor);
+    s.place_cursor(f.spec.row, f.spec.col + f.cursor - f.scroll);
     int k = rt_.wait_key();
     if (handle_common(f, k)) {
       if (alerted_) {

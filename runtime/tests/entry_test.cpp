@@ -74,6 +74,27 @@ TEST_F(EntryTest, TypingIntoAStringFieldAndTakingItBack) {
   EXPECT_EQ(rt.screen().text_at(3, 10, 10), "XMTH      ");
 }
 
+TEST_F(EntryTest, AStringFieldShownInFewerCellsScrollsWhileEdited) {
+  std::string name = "a-long-report-name.txt";
+  ScreenSpec spec;
+  FieldSpec f = entry(3, 10, "@S40", bind_text(name));
+  f.width = 8;
+  spec.fields = {f};
+  spec.texts = {{3, 18, "|"}};
+  EntryScreen scr(rt, spec);
+  scr.open();
+  EXPECT_EQ(rt.screen().text_at(3, 10, 9), "a-long-r|") << "its start, in its cells only";
+  // While edited the cells follow the cursor: after End, the end of the text.
+  backend.type("{End}X");
+  EXPECT_THROW(scr.accept(), ScriptExhausted);
+  EXPECT_EQ(rt.screen().text_at(3, 10, 9), "me.txtX |");
+  EXPECT_EQ(rt.screen().cursor_col(), 17);
+  backend.type("{Home}{Enter}");
+  scr.accept();
+  EXPECT_EQ(name, "a-long-report-name.txtX" + std::string(17, ' '));
+  EXPECT_EQ(rt.screen().text_at(3, 10, 9), "a-long-r|") << "shown from its start once taken";
+}
+
 TEST_F(EntryTest, EscMovesBackAndAHiddenFieldCompletesWithEsc) {
   std::string a = "A", b = "B";
   ScreenSpec spec;

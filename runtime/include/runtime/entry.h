@@ -95,6 +95,8 @@ struct FieldSpec {
   // Pause: the prompt shown at the field's place.
   std::string prompt;
   // Point bar: the list area (row, col above); text box: lines and columns.
+  // Entry or display field of a string picture: the cells it is shown in
+  // when fewer than the picture holds (it scrolls while edited); 0 all.
   int height = 0;
   int width = 0;
   int attr = -1;         // the field's colour; -1 the window's
