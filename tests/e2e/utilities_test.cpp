@@ -35,8 +35,11 @@ TEST_F(UtilitiesTest, MainMenuIsLeftOnlyThroughItsExitItem) {
   start();
   EXPECT_NE(session.row(1).find("ZANOTOTS: File Utility Module"), std::string::npos) << session.dump();
   EXPECT_TRUE(shows("Manage DOS Files & Reports")) << session.dump();
-  // Esc keeps the main menu; item 7 (the file manager, not yet built) only beeps.
+  // Esc keeps the main menu; item 7 opens the file manager, and Esc there
+  // comes back to the menu.
   ASSERT_TRUE(session.type("{Esc}{Esc}{Up}{Up}{Enter}")) << session.error();
+  EXPECT_TRUE(shows("Current directory:")) << session.dump();
+  ASSERT_TRUE(session.type("{Esc}")) << session.error();
   EXPECT_TRUE(shows("Exit Utility Program")) << session.dump();
   ASSERT_TRUE(session.type("{Down}{Enter}")) << session.error() << "\n" << session.dump();
   EXPECT_TRUE(session.wait_end()) << session.dump();

@@ -146,6 +146,12 @@ TEST_F(Direct, TheDataFilesAreOpenAgainAfterACommand) {
   m.set_long("MAS:ID_NO", 1234);
   m.set_string("MAS:PT_LNAME", "SMITH");
   ASSERT_EQ(master.add(), 0);
+  DataFile& service = prog.file("SERVICE").file();
+  RecordView enc = prog.record("SERVICE");
+  enc.blank_all();
+  enc.set_long("SER:ENC_NO", 77);
+  enc.set_long("SER:ID_NO", 1234);
+  ASSERT_EQ(service.add(), 0);
   // An outside command closes them (as the run service does); del onto an
   // open data file is refused.
   run("{CtrlX}true{Enter}{CtrlX}del MASTER.DAT{Enter}{Esc}", DIRECT);
@@ -155,6 +161,14 @@ TEST_F(Direct, TheDataFilesAreOpenAgainAfterACommand) {
   prog.record("MASTER").set_long("MAS:ID_NO", 1234);
   EXPECT_EQ(master.get_by_key(key_number("MAS:ID_KEY")), 0);
   EXPECT_EQ(prog.record("MASTER").get_string("MAS:PT_LNAME"), "SMITH");
+  // The encounter can still be opened, and changed.
+  ASSERT_TRUE(service.is_open());
+  service.clear();
+  prog.record("SERVICE").set_long("SER:ENC_NO", 77);
+  ASSERT_EQ(service.get_by_key(key_number("SER:ENC_KEY")), 0);
+  EXPECT_EQ(prog.record("SERVICE").get_long("SER:ID_NO"), 1234);
+  prog.record("SERVICE").set_long("SER:ID_NO", 1235);
+  EXPECT_EQ(service.put(), 0);
 }
 
 }  // namespace
