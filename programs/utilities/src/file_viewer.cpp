@@ -232,6 +232,7 @@ int TextLines::byte_at(int64_t pos) {
     int64_t start = pos - pos % int64_t(kChunk);
     buf_.resize(kChunk);
     long n = ::pread(fd_, buf_.data(), kChunk, start);
+    if (n < 0) failed_ = true;
     if (n <= 0) {
       buf_.clear();
       buf_pos_ = -1;
@@ -284,7 +285,7 @@ bool TextLines::read(int64_t pos, size_t limit, std::string* text, int64_t* next
   return true;
 }
 
-std::string printer_text(int fd) {
+std::string printer_text(int fd, bool* failed) {
   TextLines lines(fd);
   std::string out, text;
   int64_t pos = 0, next = 0;
@@ -293,6 +294,7 @@ std::string printer_text(int fd) {
     if (lines.ended_by_form_feed()) out += '\f';
     pos = next;
   }
+  if (failed) *failed = lines.failed();
   return out;
 }
 
@@ -334,8 +336,12 @@ void PRN2CON() {
     rt.wait_key();
     return;
   }
-  std::string job = printer_text(fd);
+  bool failed = false;
+  std::string job = printer_text(fd, &failed);
   ::close(fd);
+  // A read that fails stops the program, as every unexpected file error does;
+  // nothing half-read is printed.
+  if (failed) stop(record_error_text(record_error::kReadFault));
   print_job(job);
 }
 

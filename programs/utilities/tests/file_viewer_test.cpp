@@ -166,6 +166,19 @@ TEST_F(Viewer, ThePrinterGetsCrLfLinesOfEightyAndTheFormFeeds) {
   EXPECT_EQ(OUT_TARGET, "RPT.TXT");
 }
 
+TEST_F(Viewer, AReadThatFailsIsToldNotTakenForTheEnd) {
+  write("RPT.TXT", "one\ntwo\n");
+  int fd = ::open((dir + "/RPT.TXT").c_str(), O_RDONLY);
+  bool failed = true;
+  EXPECT_EQ(printer_text(fd, &failed), "one\r\ntwo\r\n");
+  EXPECT_FALSE(failed);
+  ::close(fd);
+  fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);  // a read there fails
+  EXPECT_EQ(printer_text(fd, &failed), "");
+  EXPECT_TRUE(failed);
+  ::close(fd);
+}
+
 TEST_F(Viewer, ThePrinterSaysWhenTheFileDoesNotExist) {
   mkdir("LEDGER");
   for (const char* name : {"NOSUCH.TXT", "LEDGER"}) {

@@ -36,6 +36,9 @@ class TextLines {
   bool read(int64_t pos, size_t limit, std::string* text, int64_t* next);
   // True when the line's end was a form feed.
   bool ended_by_form_feed() const { return form_feed_; }
+  // True when a read of the file failed (not its end): what was read
+  // before stands, nothing after it.
+  bool failed() const { return failed_; }
 
  private:
   int byte_at(int64_t pos);  // -1 at the end
@@ -43,10 +46,11 @@ class TextLines {
   std::vector<uint8_t> buf_;
   int64_t buf_pos_ = -1;
   bool form_feed_ = false;
+  bool failed_ = false;
 };
 
 // The printer's job for a file's lines: CR LF line ends, lines split at 80,
-// each FF kept.
-std::string printer_text(int fd);
+// each FF kept. *failed is set when a read failed before the file's end.
+std::string printer_text(int fd, bool* failed = nullptr);
 
 }  // namespace zano::utilities
