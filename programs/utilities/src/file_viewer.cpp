@@ -198,8 +198,10 @@ class Viewer {
     shown.resize(12, ' ');
     put(8, shown);
     put(22, "Line:");
+    // Up to the "Col:" text: 12 cells hold a first line and a count of
+    // 999,999 lines each in the usual shapes.
     std::string lines = std::to_string(first_) + "/" + std::to_string(count_);
-    lines.resize(10, ' ');
+    lines.resize(12, ' ');
     put(28, lines);
     put(40, "Col: +");
     char col[8];

@@ -117,7 +117,7 @@ TEST_F(Viewer, PagesOfTwentyThreeAndTheLastPageOfWhatIsRead) {
   EXPECT_EQ(trimmed(rows[23]), "line 23") << "the last page of the lines read so far";
   // Once the keys are done the file is read to its end.
   rows = view("BIG.TXT", "");
-  EXPECT_EQ(rows[25].substr(21, 10), "Line: 1/10");
+  EXPECT_EQ(rows[25].substr(21, 19), "Line: 1/100       C");
   EXPECT_EQ(rows[25].substr(57, 10), "*Finished*");
   rows = view("BIG.TXT", "{wait 1}{CtrlPgDn}");
   EXPECT_EQ(trimmed(rows[23]), "line 100");
