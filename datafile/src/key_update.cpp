@@ -651,15 +651,37 @@ KeyUpdateStatus key_entry_seek_back(KeyPageStore& s, const KeyFileHeader& h, con
   return copy_at(t, c, out, cursor);
 }
 
-KeyUpdateStatus key_entry_first(KeyPageStore& s, const KeyFileHeader& h, uint8_t* out) {
+KeyUpdateStatus key_entry_step(KeyPageStore& s, const KeyFileHeader& h, KeyCursor& cursor,
+                               const uint8_t* current, bool forward, uint8_t* out, bool* at_end) {
+  *at_end = false;
+  Tree t(s, h);
+  if (!t.usable()) return t.st;
+  if (cursor.page == 0 || cursor.page > h.page_count) return KeyUpdateStatus::not_found;
+  KeyPage* p = t.leaf(cursor.page);
+  if (!p) return t.st;
+  if (cursor.index >= p->count || std::memcmp(p->entry(cursor.index, t.d()), current, t.d()) != 0)
+    return KeyUpdateStatus::not_found;  // not the place of that entry: seek instead
+  KeyCursor c = cursor;
+  if (!t.step(c, forward)) {
+    if (t.st != KeyUpdateStatus::ok) return t.st;
+    *at_end = true;
+    return KeyUpdateStatus::ok;
+  }
+  KeyUpdateStatus st = copy_at(t, c, out, &cursor);
+  return st == KeyUpdateStatus::not_found ? KeyUpdateStatus::damaged : st;
+}
+
+KeyUpdateStatus key_entry_first(KeyPageStore& s, const KeyFileHeader& h, uint8_t* out,
+                                KeyCursor* cursor) {
   Tree t(s, h);
   if (!t.usable()) return t.st;
   uint32_t leaf = 0;
   if (!t.edge_leaf(false, leaf)) return t.st;
-  return copy_at(t, {leaf, 0}, out, nullptr);
+  return copy_at(t, {leaf, 0}, out, cursor);
 }
 
-KeyUpdateStatus key_entry_last(KeyPageStore& s, const KeyFileHeader& h, uint8_t* out) {
+KeyUpdateStatus key_entry_last(KeyPageStore& s, const KeyFileHeader& h, uint8_t* out,
+                               KeyCursor* cursor) {
   Tree t(s, h);
   if (!t.usable()) return t.st;
   uint32_t leaf = 0;
@@ -667,7 +689,7 @@ KeyUpdateStatus key_entry_last(KeyPageStore& s, const KeyFileHeader& h, uint8_t*
   KeyPage* p = t.get(leaf);
   if (!p) return t.st;
   if (p->count == 0) return KeyUpdateStatus::not_found;
-  return copy_at(t, {leaf, uint16_t(p->count - 1)}, out, nullptr);
+  return copy_at(t, {leaf, uint16_t(p->count - 1)}, out, cursor);
 }
 
 }  // namespace zano

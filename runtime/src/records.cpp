@@ -153,7 +153,6 @@ int write_at(FileHandle h, int64_t offset, const void* buf, size_t count) {
 }
 
 namespace {
-constexpr size_t kMaxCachedPages = 32768;  // 16 MB a key file
 constexpr size_t kMapSlack = size_t(8) << 20;  // room to grow without a new mapping
 
 bool local_file_system(int fd) {
@@ -230,6 +229,13 @@ bool CachedKeyStore::read_page(uint32_t n, uint8_t out[kKeyPageSize]) {
 
 bool CachedKeyStore::read_page_checks(uint32_t n, uint8_t out[kKeyPageSize], uint8_t* checks) {
   *checks = 0;
+  if (n != 0 && cache_.valid && cache_.map.mapped()) {
+    // Straight from the mapping: no copy kept, the checks by page number.
+    if (cache_.map.read(int64_t(n) * kKeyPageSize, out, kKeyPageSize) != long(kKeyPageSize))
+      return false;
+    if (n < cache_.checked.size()) *checks = cache_.checked[n];
+    return true;
+  }
   if (n != 0 && cache_.valid) {
     auto it = cache_.pages.find(n);
     if (it != cache_.pages.end()) {
@@ -241,8 +247,7 @@ bool CachedKeyStore::read_page_checks(uint32_t n, uint8_t out[kKeyPageSize], uin
   if (cache_.map.read(int64_t(n) * kKeyPageSize, out, kKeyPageSize) != long(kKeyPageSize))
     return false;
   if (n != 0 && cache_.valid) {
-    if (cache_.pages.size() >= kMaxCachedPages) cache_.pages.clear();
-    KeyCache::Page& c = cache_.pages[n];
+    KeyCache::Page& c = cache_.keep(n);
     std::memcpy(c.bytes.data(), out, kKeyPageSize);
     c.checked = 0;
   }
@@ -251,6 +256,14 @@ bool CachedKeyStore::read_page_checks(uint32_t n, uint8_t out[kKeyPageSize], uin
 
 void CachedKeyStore::set_page_checked(uint32_t n, uint8_t check) {
   if (!cache_.valid) return;
+  if (cache_.map.mapped()) {
+    if (n >= cache_.checked.size()) {
+      if (n >= (1u << 26)) return;  // past any file of pages the walks accept
+      cache_.checked.resize(std::max<size_t>(n + 1, size_t(cache_.header.page_count) + 2), 0);
+    }
+    cache_.checked[n] |= check;
+    return;
+  }
   auto it = cache_.pages.find(n);
   if (it != cache_.pages.end()) it->second.checked |= check;
 }
@@ -258,11 +271,15 @@ void CachedKeyStore::set_page_checked(uint32_t n, uint8_t check) {
 bool CachedKeyStore::write_page(uint32_t n, const uint8_t in[kKeyPageSize]) {
   if (write_at(h_, int64_t(n) * kKeyPageSize, in, kKeyPageSize) != 0) {
     cache_.pages.erase(n);
+    if (n < cache_.checked.size()) cache_.checked[n] = 0;
     return false;
   }
   if (n != 0 && cache_.valid) {
-    if (cache_.pages.size() >= kMaxCachedPages) cache_.pages.clear();
-    KeyCache::Page& c = cache_.pages[n];
+    if (cache_.map.mapped()) {
+      if (n < cache_.checked.size()) cache_.checked[n] = 0;
+      return true;
+    }
+    KeyCache::Page& c = cache_.keep(n);
     std::memcpy(c.bytes.data(), in, kKeyPageSize);
     c.checked = 0;
   }
@@ -289,12 +306,12 @@ int DataFile::read_key_header(size_t k) {
   uint8_t page[kKeyPageSize];
   if (c.map.read(0, page, kKeyPageSize) != long(kKeyPageSize)) {
     c.valid = false;
-    c.pages.clear();
+    c.clear();
     return record_error::kKeysDamaged;
   }
   kc.header = key_header_decode(page);
   if (!c.valid || !(c.header == kc.header)) {
-    c.pages.clear();
+    c.clear();
     c.header = kc.header;
     c.valid = true;
     c.sound = false;
@@ -309,11 +326,12 @@ int DataFile::write_key_header(size_t k) {
   key_header_encode(kc.header, page);
   if (write_at(kc.handle, 0, page, kKeyPageSize) != 0) {
     c.valid = false;
-    c.pages.clear();
+    c.clear();
     return record_error::kWriteFault;
   }
   c.header = kc.header;
   c.sound = false;
+  ++c.generation;
   return 0;
 }
 
@@ -324,11 +342,12 @@ int DataFile::write_key_marker(size_t k) {
   put_u32(word, kc.header.reserved);
   if (write_at(kc.handle, kKeyHeaderReservedOffset, word, sizeof word) != 0) {
     c.valid = false;
-    c.pages.clear();
+    c.clear();
     return record_error::kWriteFault;
   }
   c.header = kc.header;
   c.sound = false;
+  ++c.generation;
   return 0;
 }
 
@@ -864,20 +883,42 @@ int DataFile::find(bool forward, uint32_t* rec, std::vector<uint8_t>* key) {
     return record_error::kNoRecord;
   }
   KeyFileControl& kc = *ctl_.key_files[nav_key_ - 1];
-  CachedKeyStore store(kc.handle, *caches_[nav_key_ - 1]);
+  KeyCache& cache = *caches_[nav_key_ - 1];
+  CachedKeyStore store(kc.handle, cache);
   std::vector<uint8_t> e(kc.header.entry_size);
-  KeyUpdateStatus s;
-  if (nav_mode_ == 0) {
-    s = forward ? key_entry_first(store, kc.header, e.data())
-                : key_entry_last(store, kc.header, e.data());
+  KeyUpdateStatus s = KeyUpdateStatus::not_found;
+  KeyCursor at;
+  bool stepped = false;
+  // From the current entry's place, while the key file is as when it was found.
+  if (nav_mode_ == 2 && place_.key == nav_key_ && cache.valid &&
+      place_.generation == cache.generation && place_.entry.size() == e.size() &&
+      key_entry_number(place_.entry.data()) == current_ &&
+      std::equal(cur_value_.begin(), cur_value_.end(), place_.entry.begin() + kKeyRecordSize)) {
+    at = {place_.page, place_.index};
+    bool end = false;
+    s = key_entry_step(store, kc.header, at, place_.entry.data(), forward, e.data(), &end);
+    stepped = s != KeyUpdateStatus::not_found;
+    if (s == KeyUpdateStatus::ok && end) s = KeyUpdateStatus::not_found;
+  }
+  if (stepped) {
+  } else if (nav_mode_ == 0) {
+    s = forward ? key_entry_first(store, kc.header, e.data(), &at)
+                : key_entry_last(store, kc.header, e.data(), &at);
   } else if (nav_mode_ == 1) {
-    s = forward ? key_entry_seek(store, kc.header, nav_value_.data(), nav_rec_, false, e.data())
+    s = forward ? key_entry_seek(store, kc.header, nav_value_.data(), nav_rec_, false, e.data(), &at)
                 : key_entry_seek_back(store, kc.header, nav_value_.data(), nav_rec_back_, true,
-                                      e.data());
+                                      e.data(), &at);
   } else {
-    s = forward ? key_entry_seek(store, kc.header, cur_value_.data(), current_, true, e.data())
+    s = forward ? key_entry_seek(store, kc.header, cur_value_.data(), current_, true, e.data(), &at)
                 : key_entry_seek_back(store, kc.header, cur_value_.data(), current_, false,
-                                      e.data());
+                                      e.data(), &at);
+  }
+  if (s == KeyUpdateStatus::ok) {
+    pending_place_.key = nav_key_;
+    pending_place_.page = at.page;
+    pending_place_.index = at.index;
+    pending_place_.generation = cache.generation;
+    pending_place_.entry = e;
   }
   // The end of a key-order read: it counts only when the whole tree is
   // sound, so that a damaged file never ends a list early without a word.
@@ -957,6 +998,7 @@ int DataFile::locked_read(Locate locate) {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         rec = 0;
         key.clear();
+        pending_place_.key = 0;
         r = reload_header();
         if (r == 0) r = locate(&rec, &key);
         if (r == 0) r = read_record(rec, buf.data());
@@ -972,6 +1014,7 @@ int DataFile::locked_read(Locate locate) {
     if (!checked) {
       rec = 0;
       key.clear();
+      pending_place_.key = 0;
       if (lock(kStationLockUpdate, F_RDLCK, true) != 0) return fail(record_error::kAccessDenied);
       Unlock u(lock_fd_, kStationLockUpdate);
       r = reload_header();
@@ -998,9 +1041,14 @@ int DataFile::locked_read(Locate locate) {
       clk.pause(kPollSeconds);
       continue;
     }
-    if (r != 0) return fail(r);
+    if (r != 0) {
+      place_.key = 0;
+      return fail(r);
+    }
     record_ = buf;
     current_ = rec;
+    place_ = pending_place_;
+    if (place_.key != 0 && place_.key != nav_key_) place_.key = 0;
     if (nav_key_ > 0) {
       if (key.empty()) {
         key.assign(ctl_.keys[nav_key_ - 1].key_length, 0);

@@ -57,17 +57,49 @@ class FileMap {
 
 // Pages of one key file kept between operations. Valid while the file's
 // header (its change count included) reads as it did when they were cached.
+// A mapped key file is read straight from its mapping, and only the checks
+// each page's bytes passed are kept (one byte a page, by page number); a
+// file read through the I/O layer keeps copies of at most kMaxPages pages,
+// the oldest going first when a new one comes in.
 struct KeyCache {
+  static constexpr size_t kMaxPages = 32768;  // 16 MB a key file
+
   KeyFileHeader header;
+  uint64_t generation = 0;  // moves whenever the header or the pages may have
   bool valid = false;
   bool sound = false;  // the whole tree was checked under this header
 
   FileMap map;
+  std::vector<uint8_t> checked;  // mapped: the checks of page n at n
   struct Page {
     std::array<uint8_t, kKeyPageSize> bytes;
     uint8_t checked = 0;  // the walks' checks these bytes passed
   };
   std::unordered_map<uint32_t, Page> pages;
+  std::vector<uint32_t> order;  // the cached page numbers, oldest at `oldest`
+  size_t oldest = 0;
+
+  // Forgets every page and check.
+  void clear() {
+    ++generation;
+    checked.clear();
+    pages.clear();
+    order.clear();
+    oldest = 0;
+  }
+  // The copy of page n, made room for when it is new.
+  Page& keep(uint32_t n) {
+    auto it = pages.find(n);
+    if (it != pages.end()) return it->second;
+    if (order.size() < kMaxPages) {
+      order.push_back(n);
+    } else {
+      pages.erase(order[oldest]);
+      order[oldest] = n;
+      oldest = (oldest + 1) % order.size();
+    }
+    return pages[n];
+  }
 };
 
 // A key file's pages through its cache; writes go to the file and the cache.

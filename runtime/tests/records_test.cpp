@@ -121,6 +121,44 @@ TEST_F(Records, AddReadByKeyAndWalkEveryOrder) {
   expect_sound();
 }
 
+// A walk in key order keeps its place between calls; another station's
+// adds and deletes between two steps (pages split and emptied under it) and
+// turning back still give the next entry after the current one.
+TEST_F(Records, AKeyOrderWalkFollowsChangesMadeBetweenItsSteps) {
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(0, add("N" + std::to_string(1000 + i * 2), i * 2));
+  DataFile other;
+  ASSERT_EQ(0, other.open(path));
+  ASSERT_EQ(0, db.position_first(kNumberKey));
+  std::vector<int32_t> seen;
+  int added = 0;
+  while (db.next() == 0) {
+    const int32_t n = person_number(db);
+    seen.push_back(n);
+    if (n % 50 == 0 && n + 1 < 1200) {
+      // Right after the current entry, and one far ahead.
+      other.clear();
+      set_person(other, "X", n + 1, "A");
+      ASSERT_EQ(0, other.add());
+      other.clear();
+      set_person(other, "", n + 4, "");
+      if (other.get_by_key(kNumberKey) == 0) ASSERT_EQ(0, other.del());
+      ++added;
+    }
+    if (n == 400) {
+      ASSERT_EQ(0, db.previous());
+      EXPECT_EQ(person_number(db), 398);
+      ASSERT_EQ(0, db.next());
+      EXPECT_EQ(person_number(db), 400);
+    }
+  }
+  EXPECT_EQ(re::kNoRecord, db.error_code());
+  std::vector<int32_t> want;
+  for (int32_t v : numbers_in(kNumberKey)) want.push_back(v);
+  EXPECT_EQ(seen, want);
+  EXPECT_GT(added, 20);
+  expect_sound();
+}
+
 TEST_F(Records, UniqueKeyRefusesDuplicatesButNotTheRecordItself) {
   ASSERT_EQ(0, add("ONE", 1));
   ASSERT_EQ(0, add("TWO", 2));

@@ -94,8 +94,17 @@ KeyUpdateStatus key_entry_seek(KeyPageStore& s, const KeyFileHeader& h, const ui
 KeyUpdateStatus key_entry_seek_back(KeyPageStore& s, const KeyFileHeader& h, const uint8_t* key,
                                     uint32_t record, bool or_equal, uint8_t* out,
                                     KeyCursor* cursor = nullptr);
+// From the entry `current` at `cursor` (a place a seek or step gave under
+// the same header) to the next (or previous) entry, with the checks of every
+// leaf step; the cursor moves with it. not_found when `current` is not at
+// the cursor (the caller seeks instead); *at_end when there is no entry
+// that way.
+KeyUpdateStatus key_entry_step(KeyPageStore& s, const KeyFileHeader& h, KeyCursor& cursor,
+                               const uint8_t* current, bool forward, uint8_t* out, bool* at_end);
 // The first and the last entry of the file.
-KeyUpdateStatus key_entry_first(KeyPageStore& s, const KeyFileHeader& h, uint8_t* out);
-KeyUpdateStatus key_entry_last(KeyPageStore& s, const KeyFileHeader& h, uint8_t* out);
+KeyUpdateStatus key_entry_first(KeyPageStore& s, const KeyFileHeader& h, uint8_t* out,
+                                KeyCursor* cursor = nullptr);
+KeyUpdateStatus key_entry_last(KeyPageStore& s, const KeyFileHeader& h, uint8_t* out,
+                               KeyCursor* cursor = nullptr);
 
 }  // namespace zano

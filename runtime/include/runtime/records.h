@@ -270,6 +270,18 @@ class DataFile {
   uint32_t nav_rec_back_ = 0;
   std::vector<uint8_t> nav_value_;
   std::vector<uint8_t> cur_value_;  // key value of the current record in nav_key_
+  // Where the current entry lies in its key file's leaves, kept while that
+  // key file's cache is of the same header (generation): next and previous
+  // step from it instead of seeking from the root. `pending_place_` is what
+  // the read under way found; it counts only when the read does.
+  struct KeyPlace {
+    int key = 0;  // 0: none
+    uint32_t page = 0;
+    uint16_t index = 0;
+    uint64_t generation = 0;
+    std::vector<uint8_t> entry;
+  };
+  KeyPlace place_, pending_place_;
   // A record-order walk from an end is counted: one that ends short of the
   // live records the header counts (with the counts as when it began) is
   // damage.
