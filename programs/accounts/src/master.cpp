@@ -148,21 +148,16 @@ FormField entry(int row, int col, std::string_view pic, FieldLabel label, bool r
   return form_field(MASTER.file(), MASTER.decl(), label, row, col, pic, required);
 }
 
-bool refuse(RecordForm& form) {
-  form.runtime().beep();
-  return false;
-}
-
 bool refuse(RecordForm& form, std::string_view why) {
   form.refuse(why);
   return false;
 }
 
 // Refused with the field emptied.
-bool refuse_cleared(RecordForm& form, FieldId field, TextLabel label) {
+bool refuse_cleared(RecordForm& form, FieldId field, TextLabel label, std::string_view why) {
   form.buffer().set_string(label, "");
   form.screen().show(field);
-  return refuse(form);
+  return refuse(form, why);
 }
 
 FormPick pick(ProgramDataFile& list_file, KeyLabel key, FieldLabel field, FieldLabel to, void (*list)()) {
@@ -239,7 +234,9 @@ void UPD_MASTER() {
   const char* phone = "@P(###)###-####P";
 
   FormField dr = entry(2, 64, "@S5", "MAS:DOCTOR");
-  dr.rule = [](RecordForm& f) { return !f.buffer().get_string("MAS:DOCTOR").empty() || refuse(f); };
+  dr.rule = [](RecordForm& f) {
+    return !f.buffer().get_string("MAS:DOCTOR").empty() || refuse(f, "Doctor may not be blank");
+  };
   const FieldId dr_field = fs.add(dr);
   fs.add(entry(5, 13, "@S15", "MAS:PT_LNAME", true));
   fs.add(entry(5, 36, "@S10", "MAS:PT_FNAME", true));
@@ -252,10 +249,9 @@ void UPD_MASTER() {
     RecordView m = f.buffer();
     int32_t now = m.get_long("MAS:ID_NO");
     if (placeholder || opening_id == 0 || now == opening_id || !has_encounters(opening_id)) return true;
-    set_form_message(kHasEncounters);
     m.set_long("MAS:ID_NO", opening_id);
     f.screen().show(id_field);
-    return refuse(f);
+    return refuse(f, kHasEncounters);
   };
   FormField male = entry(7, 9, "@S1", "MAS:MALE");
   male.mark = true;
@@ -266,11 +262,13 @@ void UPD_MASTER() {
   fs.at(female_field).rule = [female_field](RecordForm& f) {
     RecordView m = f.buffer();
     bool is_male = m.get_string("MAS:MALE") == "X", is_female = m.get_string("MAS:FEMALE") == "X";
-    return is_male != is_female || refuse_cleared(f, female_field, "MAS:FEMALE");
+    return is_male != is_female || refuse_cleared(f, female_field, "MAS:FEMALE", "Mark one of Male and Female");
   };
   fs.add(entry(7, 26, "@D1", "MAS:DOB", true));
   FormField acct = entry(7, 47, "@S5", "MAS:ACCT_TYPE");
-  acct.rule = [](RecordForm& f) { return !f.buffer().get_string("MAS:ACCT_TYPE").empty() || refuse(f); };
+  acct.rule = [](RecordForm& f) {
+    return !f.buffer().get_string("MAS:ACCT_TYPE").empty() || refuse(f, "Account type may not be blank");
+  };
   const FieldId acct_field = fs.add(acct);
   fs.add(entry(7, 68, ssn, "MAS:PT_SSN"));
   fs.add(entry(9, 11, "@S20", "MAS:STREET_ADD"));

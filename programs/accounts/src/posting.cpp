@@ -131,16 +131,16 @@ void posting_form(const PostingLayout& p, bool change, std::vector<uint8_t> open
   };
   auto ids = std::make_shared<Ids>();
   // Claim type and doctor: picked with F4 and F5, never blank.
-  auto not_blank = [ids](FieldId Ids::*id, TextLabel label) {
-    return [ids, id, label](RecordForm& f) {
+  auto not_blank = [ids](FieldId Ids::*id, TextLabel label, std::string_view why) {
+    return [ids, id, label, why](RecordForm& f) {
       f.screen().update((*ids).*id);
       if (!SERVICE.rec().get_string(label).empty()) return true;
-      f.runtime().beep();
+      f.refuse(why);
       return false;
     };
   };
   FormField claim = form_field(sf, SERVICE.decl(), "SER:CLAIM_TYPE", p.claim_row, p.claim_entry_col, "@S5");
-  claim.rule = not_blank(&Ids::claim, "SER:CLAIM_TYPE");
+  claim.rule = not_blank(&Ids::claim, "SER:CLAIM_TYPE", "Claim type may not be blank");
   FormPick claim_pick;
   claim_pick.key = key::fn(4);
   claim_pick.file = &CLMTYPE.file();
@@ -163,7 +163,7 @@ void posting_form(const PostingLayout& p, bool change, std::vector<uint8_t> open
   fs.add(std::move(where));
 
   FormField doctor = form_field(sf, SERVICE.decl(), "SER:DOCTOR", p.doctor_row, p.doctor_entry_col, "@S5");
-  doctor.rule = not_blank(&Ids::doctor, "SER:DOCTOR");
+  doctor.rule = not_blank(&Ids::doctor, "SER:DOCTOR", "Doctor may not be blank");
   FormPick doctor_pick;
   doctor_pick.key = key::fn(5);
   doctor_pick.file = &DOCTOR.file();

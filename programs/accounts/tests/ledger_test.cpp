@@ -232,6 +232,18 @@ TEST_F(Ledgers, InsPostsToANewEncounterRecord) {
   EXPECT_EQ(backend.tones().front().first, 125);
 }
 
+TEST_F(Ledgers, BlankClaimTypeAndDoctorAreRefusedWithTheReason) {
+  add_patient(7, "JONES", "ANN");
+  encounter(7, 1, 0, 4500, 0, 0, 0);
+  open_on(7);
+  // A new record starts blank: Enter on the claim type, then on the doctor.
+  std::string screen = waiting("{Enter}{Ins}{Enter}", PT_LDGR);
+  EXPECT_NE(screen.find("Claim type may not be blank"), std::string::npos) << screen;
+  open_on(7);
+  screen = waiting("{Enter}{Ins}PVT{Enter}{Enter}{Enter}", PT_LDGR);
+  EXPECT_NE(screen.find("Doctor may not be blank"), std::string::npos) << screen;
+}
+
 TEST_F(Ledgers, EmptyLedgerTonesAndAsksForThePatientAgain) {
   add_patient(7, "JONES", "ANN");
   open_on(7);

@@ -94,6 +94,40 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"M{Enter}", 1, "", ""},
                       MarkCase{"{Enter}F{Enter}", 1, "", ""}));
 
+struct RefusalCase {
+  const char* keys;  // typed from the form's opening on
+  const char* why;
+};
+
+class RefusalSaysWhyTest : public ProgramTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A field refused on the patient form names the reason on the message line.
+TEST_P(RefusalSaysWhyTest, MessageLineNamesTheReason) {
+  const RefusalCase& c = GetParam();
+  add_patient(7, "");  // the placeholder a list adds before the form
+  FORM_ACTION = 5;
+  static std::string screen;
+  screen.clear();
+  run(c.keys, [] {
+    try {
+      UPD_MASTER();
+    } catch (const ScriptExhausted& e) {
+      screen = e.what();
+    }
+  });
+  EXPECT_NE(screen.find(c.why), std::string::npos) << screen;
+  EXPECT_EQ(backend.bells(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusalSaysWhyTest,
+    ::testing::Values(RefusalCase{"{Enter}", "Doctor may not be blank"},
+                      RefusalCase{"DRA{Enter}SMITH{Enter}JOHN{Enter}{Enter}{Enter}M{Enter}", "Mark with X or leave blank"},
+                      RefusalCase{"DRA{Enter}SMITH{Enter}JOHN{Enter}{Enter}{Enter}{Enter}{Enter}",
+                                  "Mark one of Male and Female"},
+                      RefusalCase{"DRA{Enter}SMITH{Enter}JOHN{Enter}{Enter}{Enter}X{Enter}{Enter}01/05/20{Enter}{Enter}",
+                                  "Account type may not be blank"}));
+
 TEST_F(MasterTest, DuplicatePatientNumberIsRefusedAtTheField) {
   add_patient(1, "ADAMS", "ANN");
   uint32_t rec = add_patient(2, "BROWN", "BOB");

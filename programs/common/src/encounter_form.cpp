@@ -176,19 +176,19 @@ FormSpec EncounterForm::build() {
   spec.add(std::move(where));
 
   // Claim type and doctor may not stay blank.
-  auto not_blank = [this](const FieldId& id, TextLabel lbl) {
-    return [this, &id, lbl](RecordForm& f) {
+  auto not_blank = [this](const FieldId& id, TextLabel lbl, std::string_view why) {
+    return [this, &id, lbl, why](RecordForm& f) {
       f.screen().update(id);
       if (!clip(ser().get_raw(lbl)).empty()) return true;
-      rt_.beep();
+      f.refuse(why);
       return false;
     };
   };
   FormField claim = entry("SER:CLAIM_TYPE", 3, 58, "@S5");
-  claim.rule = not_blank(claim_, "SER:CLAIM_TYPE");
+  claim.rule = not_blank(claim_, "SER:CLAIM_TYPE", "Claim type may not be blank");
   claim_ = spec.add(std::move(claim));
   FormField doctor = entry("SER:DOCTOR", 3, 70, "@S5");
-  doctor.rule = not_blank(doctor_, "SER:DOCTOR");
+  doctor.rule = not_blank(doctor_, "SER:DOCTOR", "Doctor may not be blank");
   doctor_ = spec.add(std::move(doctor));
 
   const int dx_rows[kDiagnoses] = {5, 5, 6, 6}, dx_cols[kDiagnoses] = {11, 47, 11, 47},

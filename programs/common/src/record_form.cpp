@@ -237,7 +237,7 @@ void RecordForm::field_done(int number) {
   if (ff.mark) {
     std::string v = clip(ff.field.value ? ff.field.value.get() : "");
     if (!v.empty() && v != "X") {
-      rt_.beep();
+      refuse("Mark with X or leave blank");
       ff.field.value.set("");
       scr_->show(number);
       scr_->select(number);

@@ -178,6 +178,8 @@ TEST_F(EncounterForm, BlankClaimTypeIsRefusedAndOtherDatesSoundTheTone) {
   ASSERT_EQ(backend_.tones().size(), 2u);
   EXPECT_EQ(backend_.tones()[0].first, 125);
   EXPECT_NE(backend_.tones()[1].first, 125);
+  // The message line says why.
+  EXPECT_TRUE(backend_.showed_in_row(1, "Claim type may not be blank"));
 }
 
 }  // namespace
