@@ -63,6 +63,11 @@ TEST_F(LedgerTest, PaymentPostedFromTheLedgerShowsOnThePatientForm) {
   EXPECT_NE(session.row(22).find("25.00"), std::string::npos) << session.dump();
 }
 
+TEST_F(LedgerTest, MenuWindowLeavesTheMainMenusHintWhole) {
+  EXPECT_NE(session.row(22).find("Highlight desired function and press Enter to select"), std::string::npos)
+      << session.dump();
+}
+
 TEST_F(LedgerTest, StatementPrintedToLedgerIsReadBack) {
   // Select Claim Type: INS, the second.
   ASSERT_TRUE(session.type("{Down}{Down}{Enter}")) << session.error() << "\n" << session.dump();

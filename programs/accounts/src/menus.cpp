@@ -88,7 +88,8 @@ void ENCNTR_MENU() {
 
 void LEDGER_MENU() {
   MenuSpec m;
-  m.window = {0, 0, 19, 50, Frame::kSingle, {}, 15, 1};
+  // From row 3: centred it would cover the ends of the main menu's hint on row 22.
+  m.window = {3, 0, 19, 50, Frame::kSingle, {}, 15, 1};
   m.help = main_help("LDGRMENU");
   m.texts = {{2, 15, "Ledger & Statement Menu"}};
   m.items = {{"Display/Print Individual Patient Ledger", 5, 7, SEL_LDGR},
