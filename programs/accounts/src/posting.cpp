@@ -233,6 +233,8 @@ void posting_form(const PostingLayout& p, bool change, std::vector<uint8_t> open
 
 // The copies of the old amounts: true when both were typed as they stand and
 // the window was completed (the amounts are then cleared in the buffer).
+const char kCopyRefused[] = "The copy must be the amount shown beside it";
+
 bool ldgr_note() {
   Runtime& rt = runtime();
   PRIOR_ROA = 0;
@@ -301,9 +303,12 @@ bool ldgr_note() {
       if (typed != (f == roa_copy ? roa : adj)) {
         // Only a copy of the amount on the encounter lets the posting go on.
         rt.beep();
+        rt.screen().text(18, 15, kCopyRefused);
         typed = 0;
         scr.show(f);
         scr.select(f);
+      } else {
+        rt.screen().text(18, 15, std::string(sizeof kCopyRefused - 1, ' '));
       }
     } else if (f == pause_id) {
       if (k != key::kEnter && k != key::kCtrlEnter && k != key::kEditAll) {

@@ -244,6 +244,18 @@ TEST_F(Ledgers, BlankClaimTypeAndDoctorAreRefusedWithTheReason) {
   EXPECT_NE(screen.find("Doctor may not be blank"), std::string::npos) << screen;
 }
 
+TEST_F(Ledgers, CopyThatDiffersInLdgrNoteSaysWhy) {
+  add_patient(7, "JONES", "ANN");
+  encounter(7, 1, 0, 15000, 0, 4000, 0);
+  open_on(7);
+  std::string screen = waiting("{Enter}{Enter}39.99{Enter}", PT_LDGR);
+  EXPECT_NE(screen.find("The copy must be the amount shown beside it"), std::string::npos) << screen;
+  // The right copy takes the reason away.
+  open_on(7);
+  screen = waiting("{Enter}{Enter}39.99{Enter}40{Enter}", PT_LDGR);
+  EXPECT_EQ(screen.find("The copy must be"), std::string::npos) << screen;
+}
+
 TEST_F(Ledgers, EmptyLedgerTonesAndAsksForThePatientAgain) {
   add_patient(7, "JONES", "ANN");
   open_on(7);
