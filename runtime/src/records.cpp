@@ -1403,9 +1403,16 @@ int DataFile::rebuild_locked() {
   // them names records that are not there. A record cut short at the end
   // (a write that failed) is not one.
   uint32_t count = uint32_t(std::min<uint64_t>(room, UINT32_MAX));
-  // Status bytes and links of every record.
-  std::vector<uint8_t> status(count + 1, 0);
-  std::vector<uint32_t> links(count + 1, 0);
+  // Status bytes and links, read through bounded buffers (never the whole
+  // mapping): one bit a record for deleted, and the links of the deleted
+  // records alone, in record order.
+  std::vector<uint64_t> deleted((size_t(count) + 64) / 64, 0);
+  struct Deleted {
+    uint32_t n, link;
+    uint8_t status;
+  };
+  std::vector<Deleted> links;  // in record order
+  uint32_t lo = 0, hi = 0;
   {
     const size_t batch = std::max<size_t>(1, (1u << 20) / h.record_length);
     std::vector<uint8_t> buf(batch * h.record_length);
@@ -1413,37 +1420,47 @@ int DataFile::rebuild_locked() {
       uint32_t take = uint32_t(std::min<uint64_t>(batch, uint64_t(count) - first + 1));
       int64_t off = int64_t(h.first_record_offset) + int64_t(first - 1) * h.record_length;
       size_t bytes = size_t(take) * h.record_length;
-      if (data_read(off, buf.data(), bytes) != long(bytes)) return record_error::kReadFault;
+      if (read_at(ctl_.handle, off, buf.data(), bytes) != long(bytes)) return record_error::kReadFault;
       for (uint32_t i = 0; i < take; ++i) {
-        status[first + i] = buf[size_t(i) * h.record_length];
-        links[first + i] = get_u32(buf.data() + size_t(i) * h.record_length + 1);
+        const uint8_t* r = buf.data() + size_t(i) * h.record_length;
+        const uint32_t n = first + i;
+        if (RecordStatus::deleted(r[0])) {
+          deleted[n / 64] |= uint64_t(1) << (n % 64);
+          links.push_back(Deleted{n, get_u32(r + 1), r[0]});
+        } else {
+          if (!lo) lo = n;
+          hi = n;
+        }
       }
       first += take;
     }
   }
-  uint32_t lo = 0, hi = 0;
-  std::vector<char> on_chain(count + 1, 0);
+  auto is_deleted = [&](uint32_t n) { return (deleted[n / 64] >> (n % 64)) & 1; };
+  auto find_deleted = [&](uint32_t n) {
+    return std::lower_bound(links.begin(), links.end(), n,
+                            [](const Deleted& d, uint32_t m) { return d.n < m; });
+  };
+  auto link_of = [&](uint32_t n) {
+    auto it = find_deleted(n);
+    return it != links.end() && it->n == n ? it->link : 0u;
+  };
+  std::vector<uint64_t> on_chain(deleted.size(), 0);
+  auto chained = [&](uint32_t n) { return (on_chain[n / 64] >> (n % 64)) & 1; };
   std::vector<uint32_t> chain;
-  for (uint32_t n = 1; n <= count; ++n)
-    if (!RecordStatus::deleted(status[n])) {
-      if (!lo) lo = n;
-      hi = n;
-    }
   // Keep the chain's order (newest first) as far as it is sound, then add the
   // deleted records it misses, highest first.
-  for (uint32_t n = h.deleted_head; n != 0 && n <= count && RecordStatus::deleted(status[n]) &&
-                                    !on_chain[n];
-       n = links[n]) {
-    on_chain[n] = 1;
+  for (uint32_t n = h.deleted_head; n != 0 && n <= count && is_deleted(n) && !chained(n);
+       n = link_of(n)) {
+    on_chain[n / 64] |= uint64_t(1) << (n % 64);
     chain.push_back(n);
   }
-  for (uint32_t n = count; n >= 1; --n)
-    if (RecordStatus::deleted(status[n]) && !on_chain[n]) chain.push_back(n);
+  for (auto it = links.rbegin(); it != links.rend(); ++it)
+    if (!chained(it->n)) chain.push_back(it->n);
   for (size_t i = 0; i < chain.size(); ++i) {
     uint32_t want = i + 1 < chain.size() ? chain[i + 1] : 0;
-    if (links[chain[i]] == want) continue;
+    if (link_of(chain[i]) == want) continue;
     uint8_t prefix[kRecordPrefixSize];
-    prefix[0] = status[chain[i]];
+    prefix[0] = find_deleted(chain[i])->status;
     put_u32(prefix + 1, want);
     int64_t off = int64_t(h.first_record_offset) + int64_t(chain[i] - 1) * h.record_length;
     if (write_at(ctl_.handle, off, prefix, sizeof prefix) != 0) return record_error::kWriteFault;
