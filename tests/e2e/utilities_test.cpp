@@ -148,6 +148,23 @@ TEST_F(UtilitiesTest, TheSpecialListShowsThePatientFilesHints) {
   EXPECT_TRUE(session.wait_end()) << session.dump();
 }
 
+// Item 6 runs SEARCH.EXE in the data directory; afterwards the menu is back
+// with the files open again.
+TEST_F(UtilitiesTest, MenuItemSixRunsTheSearchAndTheMenuComesBack) {
+  start();
+  ASSERT_TRUE(session.type("{Down}{Down}{Down}{Down}{Down}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Name or patient number:")) << session.dump();
+  ASSERT_TRUE(session.type("evans{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("inactive  90     EVANS, MIA")) << session.dump();
+  ASSERT_TRUE(session.type("{Esc}x")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("Exit Utility Program")) << session.dump();
+  // The files are open again: the special list shows its records.
+  ASSERT_TRUE(session.type("{Up}{Enter}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(shows("00002    BAKER, LIAM")) << session.dump();
+  ASSERT_TRUE(session.type("{Esc}{Ctrl-Esc}")) << session.error() << "\n" << session.dump();
+  EXPECT_TRUE(session.wait_end()) << session.dump();
+}
+
 #endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "datafile/help.h"
 #include "runtime/help_screen.h"
@@ -184,6 +185,16 @@ void Program::G_RUNPROC(std::string_view program_name) {
       setenv("ZANO_TRACE_KEYS", kept.c_str(), 1);
     else
       unsetenv("ZANO_TRACE_KEYS");
+    // The keys the child read count for this program too: its last line
+    // "keys n" says how many were read on the terminal by then.
+    if (FILE* t = std::fopen(settings().terminal_trace.c_str(), "r")) {
+      char line[64];
+      long long last = -1;
+      while (std::fgets(line, sizeof line, t))
+        if (std::strncmp(line, "keys ", 5) == 0) last = std::atoll(line + 5);
+      std::fclose(t);
+      if (last >= 0) runtime().count_keys_from(last);
+    }
   }
   G_OPENFILES();
   s.close_window();

@@ -1,5 +1,6 @@
 // The patient lists, the special list and the inactive database.
 #include "common/declarations.h"
+#include "common/form_action.h"
 #include "datafile/fileio.h"
 #include "runtime/printer.h"
 #include "runtime/values.h"
@@ -130,6 +131,30 @@ TEST_F(ListsTest, DelchildDeletesNothingWhenTheMasterDeleteFails) {
     EXPECT_TRUE(faults.killed());
   }
   EXPECT_EQ(encounters_of(7).size(), 1u);
+}
+
+TEST_F(ListsTest, TheInactiveReportPrintsOnF5AndEnterLeavesWithoutPrinting) {
+  run("{Enter}", ASKPRNT2);
+  EXPECT_EQ(FORM_ACTION, 0);
+  EXPECT_EQ(printed(), "");
+  // An empty database: the header and the footer.
+  run("{F5}{wait 10}{Esc}", ASKPRNT2);
+  std::string text = printed();
+  EXPECT_NE(text.find("INACTIVE DATABASE"), std::string::npos) << text;
+  EXPECT_NE(text.find("Page   1"), std::string::npos) << text;
+  for (const char* name : {"WHITE", "BLACK"}) {
+    INACTIVE.file().clear();
+    INACTIVE.rec().set_string("INA:PT_LNAME", name);
+    INACTIVE.rec().set_string("INA:PT_FNAME", "AL");
+    INACTIVE.rec().set_long("INA:ID_NO", 12);
+    INACTIVE.rec().set_string("INA:REASON", "COLL");
+    ASSERT_EQ(INACTIVE.file().add(), 0);
+  }
+  run("{F5}{wait 10}{Esc}", ASKPRNT2);
+  text = printed();
+  EXPECT_NE(text.find("   12  BLACK, AL"), std::string::npos) << text;
+  EXPECT_LT(text.rfind("BLACK, AL"), text.rfind("WHITE, AL"));
+  EXPECT_NE(text.find("COLL"), std::string::npos) << text;
 }
 
 }  // namespace

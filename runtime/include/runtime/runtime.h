@@ -79,6 +79,12 @@ class Runtime {
   // The trace's key count: the keys read on this terminal before this
   // program started (ZANO_TRACE_KEYS) and by it.
   int64_t trace_count() const { return trace_base_ + keys_read_; }
+  // A child program that counted on from trace_count() ended its trace at
+  // `total` ("keys <total>"): this program's counts go on from there (a
+  // smaller total, from an older line, changes nothing).
+  void count_keys_from(int64_t total) {
+    if (total > trace_count()) trace_base_ = total - keys_read_;
+  }
 
   // A framed box in the middle of the screen with the text (wrapped at
   // blanks) and "Press any key to continue"; waits for a key and closes.
