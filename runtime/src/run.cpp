@@ -275,6 +275,13 @@ RunResult run_program(std::string_view name, const std::vector<std::string>& arg
   TerminalHandover terminal = terminal_handover();
   std::fflush(nullptr);
   call(terminal.suspend);
+  // Leaving the full-screen mode brings back the terminal's ordinary
+  // screen, which still holds what the last child wrote: the child starts
+  // on an empty screen, as the program's own was.
+  if (terminal.suspend && ::isatty(STDOUT_FILENO)) {
+    static constexpr char kClear[] = "\x1b[H\x1b[2J";
+    (void)!::write(STDOUT_FILENO, kClear, sizeof kClear - 1);
+  }
   ChildSpec spec;
   if (prog->batch) spec.argv.push_back("/bin/sh");
   spec.argv.push_back(prog->path);

@@ -129,6 +129,35 @@ TEST_F(BackupMenusTest, ZanonubkAdviceThenAJobAndBack) {
   EXPECT_TRUE(fs::is_directory(data_ + "/BACKUP"));
 }
 
+TEST_F(BackupMenusTest, EachJobStartsOnAnEmptyScreen) {
+  // The master files' job, then the finance files' job (none here: three
+  // lines): the second never shows under what the first wrote.
+  for (const auto& e : fs::directory_iterator(data_)) {
+    const std::string n = e.path().filename().string();
+    for (const char* stem : {"RECEV.", "ARFOM.", "CSHCNTRL."})
+      if (n.rfind(stem, 0) == 0) fs::remove(e.path());
+  }
+  fs::remove_all(data_ + "/FINANCE");
+  Session& nubk = first_;
+  ASSERT_TRUE(nubk.start({ZANO_ZANONUBK}, env_)) << nubk.error();
+  ASSERT_TRUE(nubk.wait_idle()) << nubk.error();
+  ASSERT_TRUE(nubk.type("{Enter}")) << nubk.error();
+  ASSERT_TRUE(nubk.send("{Enter}"));
+  ASSERT_TRUE(nubk.wait_for_text("Press any key to continue")) << nubk.dump();
+  EXPECT_TRUE(shows(nubk, "MDATA-")) << nubk.dump();
+  ASSERT_TRUE(nubk.send("x", false));
+  ASSERT_TRUE(nubk.wait_idle()) << nubk.error() << "\n" << nubk.dump();
+  ASSERT_TRUE(nubk.type("{Down}{Down}")) << nubk.error();
+  ASSERT_TRUE(nubk.send("{Enter}"));
+  ASSERT_TRUE(nubk.wait_for_text("No files of this group")) << nubk.dump();
+  EXPECT_FALSE(shows(nubk, "MDATA-")) << nubk.dump();
+  EXPECT_FALSE(shows(nubk, "MASTER.DAT")) << nubk.dump();
+  ASSERT_TRUE(nubk.send("x", false));
+  ASSERT_TRUE(nubk.wait_idle()) << nubk.error() << "\n" << nubk.dump();
+  ASSERT_TRUE(nubk.type("{Esc}")) << nubk.error();
+  EXPECT_TRUE(nubk.wait_end()) << nubk.dump();
+}
+
 #endif
 
 }  // namespace
