@@ -402,6 +402,13 @@ int EntryScreen::first_refused() {
   return 0;
 }
 
+void EntryScreen::refuse_blank() {
+  rt_.beep();
+  // Said where the screen has a place for it; a message box would need a
+  // key before the field could be typed into.
+  if (spec_.refused) spec_.refused(kBlankRefusal);
+}
+
 bool EntryScreen::refuse_typing(FieldState& f) {
   std::string why = refusal(f);
   if (why.empty()) return false;
@@ -425,7 +432,7 @@ bool EntryScreen::pass_field(FieldState& f) {
       std::string value = f.spec.kind == FieldKind::kEntry ? f.pic.read(f.text) : f.text;
       bool blank = f.spec.kind == FieldKind::kEntry ? f.pic.empty_value(value) : clip(f.text).empty();
       if (f.spec.required && blank) {
-        rt_.beep();
+        refuse_blank();
         edit_all_ = false;
         return false;
       }
@@ -594,7 +601,7 @@ bool EntryScreen::edit_entry(FieldState& f) {
           continue;
         }
         if (f.spec.required && f.pic.empty_value(f.pic.read(f.text))) {
-          rt_.beep();
+          refuse_blank();
           continue;  // a number can still be typed anew
         }
         draw_field(f, false);
@@ -722,7 +729,7 @@ bool EntryScreen::edit_text_box(FieldState& f) {
       case key::kTab:
       case key::kCtrlEnter:
         if (f.spec.required && clip(f.text).empty()) {
-          rt_.beep();
+          refuse_blank();
           break;
         }
         draw_field(f, false);

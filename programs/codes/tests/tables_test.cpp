@@ -96,6 +96,19 @@ TEST_F(TablesTest, ADiagnosisCodeNeedsItsCategoryAndF5PicksIt) {
             std::vector<std::string>({"RESP/ASTHMA/493.90"}));
 }
 
+TEST_F(TablesTest, ABlankCategorySaysWhyItIsRefused) {
+  // Enter on the empty category of a new code, and Tab past it: each time
+  // the message line tells why the form stays there.
+  for (const char* key : {"{Enter}", "{Tab}"}) {
+    auto rows = screen_after(key, LIST_CODES, "{Esc}");
+    ASSERT_FALSE(rows.empty()) << key;
+    bool told = false;
+    for (const auto& r : rows) told |= r.find("This cannot be left blank") != std::string::npos;
+    EXPECT_TRUE(told) << key;
+  }
+  EXPECT_TRUE(records(CODEFILE, {"COD:CLASS"}).empty());
+}
+
 TEST_F(TablesTest, EscInThePickListLeavesTheTypedCategory) {
   CPTCAT.file().clear();
   CPTCAT.rec().set_string("CPT:CATEGORY", "LAB");

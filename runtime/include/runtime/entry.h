@@ -15,7 +15,7 @@
 // completes at once, keeping the last key (so Esc back into the hidden first
 // field completes it with Esc). F1 shows the help topic of the field or the
 // screen and never reaches the program. A required field left blank (or zero
-// for a number) beeps and is edited again. The editing keys inside fields are
+// for a number) beeps, says why through `refused`, and is edited again. The editing keys inside fields are
 // described in docs/field-entry.md.
 //
 // Values pass through Bindings as value texts (a number as its decimal text,
@@ -64,6 +64,9 @@ Binding bind_cents(int64_t& cents);
 // below 0 refused" ("Amount" with decimals, "Number" without); empty inside.
 // The value is rounded half away from zero to the places first.
 std::string range_refusal(std::string_view value, int places, int64_t lowest, int64_t highest);
+// Why a required field left blank stays selected, shown through the screen's
+// `refused` hook (a screen without one only beeps).
+inline constexpr std::string_view kBlankRefusal = "This cannot be left blank";
 
 enum class FieldKind {
   kHidden,    // completes at once when reached
@@ -233,6 +236,7 @@ class EntryScreen {
   // and saying so.
   std::string refusal(const FieldState& f) const;
   bool refuse_typing(FieldState& f);
+  void refuse_blank();  // a required field left blank
   void help_for(const FieldState& f);
 
   Runtime& rt_;
