@@ -23,6 +23,23 @@ bool diagnosis_ok(const RecordView& ser, int line) {
 
 void place_tone() { runtime().tone(125, 50); }
 
+std::string_view diagnosis_refusal(const RecordView& ser, int line) {
+  if (diagnosis_ok(ser, line)) return {};
+  if (ser.get_string(kServiceLine[line].code).empty()) return "No Dx code without a CPT code";
+  return "Dx code not one of the four";
+}
+
+bool line_fault(const RecordView& ser, LineFault* fault) {
+  for (int n = 0; n < kClaimLines; ++n) {
+    const bool place = !place_ok(ser, n);
+    if (place || !diagnosis_ok(ser, n)) {
+      *fault = {n, place};
+      return true;
+    }
+  }
+  return false;
+}
+
 std::function<void()> supplement_window(int fn) {
   switch (fn) {
     case 2: return INSD_INF;

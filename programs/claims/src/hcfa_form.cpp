@@ -93,6 +93,8 @@ void HCFA_FRM() {
   spec.pause_col = 9;
   spec.last_row = 25;
   spec.last_col = 60;
+  spec.message_row = kClaimMessageRow;  // why a value is refused
+  spec.message_col = kClaimMessageCol;
   spec.texts = {
       {1, 1, " HCFA 1500 "},
       {1, 12, "<F1> HELP"},
@@ -140,7 +142,7 @@ void HCFA_FRM() {
   type.rule = [&h](RecordForm& f) {
     f.screen().update(h.type);
     if (!SERVICE.rec().get_string("SER:HCFA_TYPE").empty()) return true;
-    f.runtime().beep();
+    f.refuse(kHcfaTypeNeeded);
     return false;
   };
   h.type = spec.add(std::move(type));
@@ -175,6 +177,7 @@ void HCFA_FRM() {
       f.screen().update();
       if (place_ok(SERVICE.rec(), n)) return true;
       place_tone();
+      set_form_message(kPlaceNeeded);
       return false;
     };
     h.pos[n] = spec.add(std::move(pos));
@@ -183,7 +186,7 @@ void HCFA_FRM() {
     dx.rule = [n](RecordForm& f) {
       f.screen().update();
       if (diagnosis_ok(SERVICE.rec(), n)) return true;
-      f.runtime().beep();
+      f.refuse(diagnosis_refusal(SERVICE.rec(), n));
       return false;
     };
     h.dx[n] = spec.add(std::move(dx));
@@ -261,12 +264,14 @@ void HCFA_FRM() {
   spec.before_write = [&h](RecordForm& f) -> FieldId {
     f.screen().update();
     RecordView s = SERVICE.rec();
-    if (s.get_string("SER:HCFA_TYPE").empty()) return h.type;
-    for (int n = 0; n < kClaimLines; ++n) {
-      if (!place_ok(s, n)) return h.pos[n];
-      if (!diagnosis_ok(s, n)) return h.dx[n];
+    if (s.get_string("SER:HCFA_TYPE").empty()) {
+      set_form_message(kHcfaTypeNeeded);
+      return h.type;
     }
-    return {};
+    LineFault bad;
+    if (!line_fault(s, &bad)) return {};
+    set_form_message(bad.place ? kPlaceNeeded : diagnosis_refusal(s, bad.line));
+    return bad.place ? h.pos[bad.line] : h.dx[bad.line];
   };
 
   RecordForm form(runtime(), std::move(spec));

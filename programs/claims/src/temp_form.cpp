@@ -103,12 +103,15 @@ FormPick pick(int key, ProgramDataFile file, KeyLabel key_label, FieldLabel seed
   return p;
 }
 
-// A field that may not stay blank: the bell and the field again.
-std::function<bool(RecordForm&)> required_text(TextLabel label) {
-  return [label](RecordForm& f) {
+constexpr std::string_view kClaimTypeNeeded = "Claim type may not be blank";
+constexpr std::string_view kDoctorNeeded = "Doctor may not be blank";
+
+// A field that may not stay blank: the bell, the reason and the field again.
+std::function<bool(RecordForm&)> required_text(TextLabel label, std::string_view why) {
+  return [label, why](RecordForm& f) {
     f.screen().update();
     if (!SERVICE.rec().get_string(label).empty()) return true;
-    f.runtime().beep();
+    f.refuse(why);
     return false;
   };
 }
@@ -143,6 +146,8 @@ void TEMP_FRM() {
   spec.pause_col = 9;
   spec.last_row = 25;
   spec.last_col = 60;
+  spec.message_row = kClaimMessageRow;  // why a value is refused
+  spec.message_col = kClaimMessageCol;
   spec.texts = {
       {1, 14, "ID_No:"},
       {1, 27, "Enc_No:"},
@@ -188,16 +193,16 @@ void TEMP_FRM() {
   FormField claim = entry("SER:CLAIM_TYPE", 1, 58, "@S5");
   claim.picks = {pick(key::alt('T'), CLMTYPE, "CLM:CLM_TYPE_KEY", "CLM:CLM_TYPE",
                       {{"CLM:CLM_TYPE", "SER:CLAIM_TYPE"}}, CTYPE_LST)};
-  claim.rule = required_text("SER:CLAIM_TYPE");
+  claim.rule = required_text("SER:CLAIM_TYPE", kClaimTypeNeeded);
   h->claim = spec.add(std::move(claim));
   FormField doctor = entry("SER:DOCTOR", 1, 75, "@S5");
   doctor.picks = {pick(key::alt('M'), DOCTOR, "DOC:DOC_KEY", "DOC:DOCTOR", {{"DOC:DOCTOR", "SER:DOCTOR"}}, PHY_LST)};
-  doctor.rule = required_text("SER:DOCTOR");
+  doctor.rule = required_text("SER:DOCTOR", kDoctorNeeded);
   h->doctor = spec.add(std::move(doctor));
   FormField type = entry("SER:HCFA_TYPE", 3, 35, "@S5");
   type.picks = {pick(key::fn(9), HTYPE, "HTY:HTYPE_KEY", "HTY:CLAIMTYPE", {{"HTY:CLAIMTYPE", "SER:HCFA_TYPE"}},
                      HTYPE_LIST)};
-  type.rule = required_text("SER:HCFA_TYPE");
+  type.rule = required_text("SER:HCFA_TYPE", kHcfaTypeNeeded);
   h->type = spec.add(std::move(type));
   spec.add(menu("SER:WHERE", 4, 10, {{"OFF", 14}, {"HOS", 18}}));
   spec.add(menu("SER:RELATED", 5, 49, {{"Self", 56}, {"Spous", 61}, {"Child", 67}, {"Other", 73}}));
@@ -236,6 +241,7 @@ void TEMP_FRM() {
       f.screen().update();
       if (place_ok(SERVICE.rec(), n)) return true;
       place_tone();
+      set_form_message(kPlaceNeeded);
       return false;
     };
     h->pos[n] = spec.add(std::move(pos));
@@ -247,7 +253,7 @@ void TEMP_FRM() {
     dx.rule = [n](RecordForm& f) {
       f.screen().update();
       if (diagnosis_ok(SERVICE.rec(), n)) return true;
-      f.runtime().beep();
+      f.refuse(diagnosis_refusal(SERVICE.rec(), n));
       return false;
     };
     line_dx[n] = h->dx[n] = spec.add(std::move(dx));
@@ -321,14 +327,17 @@ void TEMP_FRM() {
     f.screen().update();
     RecordView s = SERVICE.rec();
     s.set_money("SER:HLD_CHG", claim_total(s));
-    if (s.get_string("SER:CLAIM_TYPE").empty()) return h->claim;
-    if (s.get_string("SER:DOCTOR").empty()) return h->doctor;
-    if (s.get_string("SER:HCFA_TYPE").empty()) return h->type;
-    for (int n = 0; n < kClaimLines; ++n) {
-      if (!place_ok(s, n)) return h->pos[n];
-      if (!diagnosis_ok(s, n)) return h->dx[n];
-    }
-    return {};
+    auto refused = [](std::string_view why, FieldId field) {
+      set_form_message(why);
+      return field;
+    };
+    if (s.get_string("SER:CLAIM_TYPE").empty()) return refused(kClaimTypeNeeded, h->claim);
+    if (s.get_string("SER:DOCTOR").empty()) return refused(kDoctorNeeded, h->doctor);
+    if (s.get_string("SER:HCFA_TYPE").empty()) return refused(kHcfaTypeNeeded, h->type);
+    LineFault bad;
+    if (!line_fault(s, &bad)) return {};
+    set_form_message(bad.place ? kPlaceNeeded : diagnosis_refusal(s, bad.line));
+    return bad.place ? h->pos[bad.line] : h->dx[bad.line];
   };
   // A new claim goes over its placeholder only while that is still there as added.
   spec.is_placeholder = [h](const RecordView& r) {

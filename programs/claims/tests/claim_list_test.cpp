@@ -152,6 +152,9 @@ TEST_F(ClaimList, WriteRefusesWhatF10Skipped) {
   ASSERT_TRUE(read_encounter(3));
   EXPECT_EQ(SERVICE.rec().get_string("SER:CLAIM_TYPE"), "INS");
   EXPECT_EQ(SERVICE.rec().get_string("SER:HCFA_TYPE"), "MCAID");
+  // Each refusal said why on the message line.
+  EXPECT_TRUE(backend.showed_in_row(24, "Claim type may not be blank"));
+  EXPECT_TRUE(backend.showed_in_row(24, "HCFA type may not be blank"));
 }
 
 TEST_F(ClaimList, AltCFillsTheLineAndOnTheChargeOnlyTheCharge) {

@@ -14,6 +14,19 @@
 
 namespace zano::claims::testing {
 
+void RecordingBackend::present(const Screen& s) {
+  TestBackend::present(s);
+  std::vector<std::string> rows;
+  for (int r = 1; r <= kScreenRows; ++r) rows.push_back(s.text_at(r, 1, kScreenCols));
+  screens.push_back(std::move(rows));
+}
+
+bool RecordingBackend::showed_in_row(int row, std::string_view text) const {
+  for (const auto& rows : screens)
+    if (rows[size_t(row - 1)].find(text) != std::string::npos) return true;
+  return false;
+}
+
 void ClaimsTest::SetUp() {
   char tmpl[] = "/tmp/zanosur-test-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "claims/zanosur.h"
 #include "common/frame.h"
@@ -13,6 +14,15 @@
 #include "runtime/test_backend.h"
 
 namespace zano::claims::testing {
+
+// The test backend that keeps every screen it was handed, to tell what a
+// row showed at some moment (a message that a later pass replaced).
+class RecordingBackend : public TestBackend {
+ public:
+  void present(const Screen& s) override;
+  bool showed_in_row(int row, std::string_view text) const;
+  std::vector<std::vector<std::string>> screens;
+};
 
 class ClaimsTest : public ::testing::Test {
  protected:
@@ -34,7 +44,7 @@ class ClaimsTest : public ::testing::Test {
   std::string read_file(const std::string& path);
 
   std::string dir;
-  TestBackend backend;
+  RecordingBackend backend;
   std::unique_ptr<Runtime> rt;
   std::unique_ptr<Program> prog;
 };

@@ -1,5 +1,7 @@
 // The claim form of an encounter, its supplement windows and pick lists on
 // the test backend.
+#include <algorithm>
+
 #include "claims/claim_forms.h"
 #include "claims_util.h"
 #include "common/form_action.h"
@@ -72,6 +74,7 @@ TEST_F(HcfaForm, BlankTypeReachedByF10IsRefusedAtTheWrite) {
   EXPECT_EQ(FORM_ACTION, 0);
   EXPECT_GE(backend.bells(), bells + 1);
   EXPECT_EQ(stored("SER:HCFA_TYPE"), "OTHR");  // outside the seven: stored as typed
+  EXPECT_TRUE(backend.showed_in_row(24, "HCFA type may not be blank"));
 }
 
 TEST_F(HcfaForm, EscOnTheNoticeWritesNothing) {
@@ -102,6 +105,26 @@ TEST_F(HcfaForm, LineDiagnosisNotAmongTheEncountersIsRefused) {
   EXPECT_EQ(FORM_ACTION, 0);
   EXPECT_EQ(backend.bells(), bells + 1);
   EXPECT_EQ(stored("SER:DX1"), "382.9");
+  // The message line says why.
+  EXPECT_TRUE(backend.showed_in_row(24, "Dx code not one of the four"));
+}
+
+TEST_F(HcfaForm, RefusalsSayWhy) {
+  // A blank type; then, on line 1 (dated by the encounter), a blank place of
+  // service: the tone and the reason each time.
+  SERVICE.rec().set_string("SER:POS1", "");
+  ASSERT_EQ(SERVICE.file().put(), 0);
+  open_claim();
+  ASSERT_NE(SERVICE.rec().get_long("SER:DATE_SERV_1"), 0);
+  const size_t tones = backend.tones().size();
+  run("{Enter}{Enter}MCAID{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}11{Enter}{F10}{Enter}{Enter}",
+      HCFA_FRM);
+  EXPECT_EQ(FORM_ACTION, 0);
+  EXPECT_TRUE(backend.showed_in_row(24, "HCFA type may not be blank"));
+  const auto& t = backend.tones();
+  EXPECT_EQ(std::count(t.begin() + long(tones), t.end(), std::make_pair(125, 500)), 1);
+  EXPECT_TRUE(backend.showed_in_row(24, "Place of service needed"));
+  EXPECT_EQ(stored("SER:POS1"), "11");
 }
 
 TEST_F(HcfaForm, SupplementChangesLeaveWithTheForm) {

@@ -3,6 +3,7 @@
 // supplement windows.
 #pragma once
 #include <functional>
+#include <string_view>
 
 #include "common/record.h"
 #include "common/record_form.h"
@@ -16,6 +17,21 @@ bool place_ok(const RecordView& ser, int line);
 bool diagnosis_ok(const RecordView& ser, int line);
 // The tone of a missing place of service.
 void place_tone();
+
+// Why a value is refused, for the forms' message line (24, 9).
+inline constexpr int kClaimMessageRow = 24;
+inline constexpr int kClaimMessageCol = 9;
+inline constexpr std::string_view kPlaceNeeded = "Place of service needed";
+inline constexpr std::string_view kHcfaTypeNeeded = "HCFA type may not be blank";
+// The reason a line's diagnosis code is refused ("" when diagnosis_ok).
+std::string_view diagnosis_refusal(const RecordView& ser, int line);
+// The first service line (0 to 5) that breaks a line rule, with its field's
+// kind: false when every line is sound.
+struct LineFault {
+  int line = -1;
+  bool place = false;  // else the diagnosis code
+};
+bool line_fault(const RecordView& ser, LineFault* fault);
 
 // F2 to F8: the supplement windows; each takes the current field's value
 // from the screen first, keeps FORM_ACTION and selects the field again.
