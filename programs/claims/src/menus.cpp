@@ -132,10 +132,17 @@ void SEL_PROV() {
     f.screen().show();
     f.screen().select(field == plan ? f.pause_field() : field == number ? group : field);
   };
-  // All three are needed: a blank field beeps and is edited again.
-  w.on_field = [](WindowForm& f, int field, int) {
+  // All three are needed: a blank field beeps, says why and is edited again.
+  static std::string why;
+  why.clear();
+  w.add(display(14, 10, [] { return why; }, "@S36"));
+  w.on_field = [plan, number](WindowForm& f, int field, int) {
     f.screen().update();
+    why.clear();
     if (clip(f.screen().field_text(field)).empty()) {
+      why = field == plan     ? "Insurance plan may not be blank"
+            : field == number ? "Provider number may not be blank"
+                              : "Individual or group may not be blank";
       f.runtime().beep();
       f.screen().select(field);
     }

@@ -269,6 +269,8 @@ TEST_F(ClaimList, SelProvNeedsAllThree) {
   EXPECT_EQ(backend.bells(), bells + 1);
   EXPECT_EQ(PROV_PLAN, "BLUE");
   EXPECT_EQ(PROV_INDVSGRP, "Ind");
+  // The window said why (its row 14, from column 10).
+  EXPECT_TRUE(backend.showed_in_row(5 + 13, "Insurance plan may not be blank"));
 }
 
 TEST_F(ClaimList, Field31NameAndDate) {
