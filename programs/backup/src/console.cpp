@@ -217,8 +217,30 @@ int restore_main(std::vector<std::string> args) {
       for (Group g : a.name.kind->groups) groups += std::string(groups.empty() ? "" : ", ") + group_title(g);
       char num[32];
       std::snprintf(num, sizeof num, "%3zu  ", i + 1);
-      out(std::string(num) + dos_base_name(a.path) + "  " + grouped(a.size) + " bytes  (" + a.folder_label + ")  " +
-          groups);
+      std::string line = std::string(num) + dos_base_name(a.path) + "  " + grouped(a.size) + " bytes  (" +
+                         a.folder_label + ")";
+      // The groups go on lines of their own, split between names, where the
+      // terminal would break a word at its last column.
+      constexpr size_t kColumns = 80;
+      const std::string indent(7, ' ');
+      if (line.size() + 2 + groups.size() <= kColumns) {
+        out(line + "  " + groups);
+        continue;
+      }
+      out(line);
+      line = indent;
+      size_t from = 0;
+      while (from < groups.size()) {
+        size_t comma = groups.find(", ", from);
+        std::string name = groups.substr(from, comma == std::string::npos ? std::string::npos : comma + 1 - from);
+        from = comma == std::string::npos ? groups.size() : comma + 2;
+        if (line.size() > indent.size() && line.size() + 1 + name.size() > kColumns) {
+          out(line);
+          line = indent;
+        }
+        line += (line.size() > indent.size() ? " " : "") + name;
+      }
+      out(line);
     }
     if (choice == "--list") return finish(kDone);
     if (!isatty(STDIN_FILENO)) {

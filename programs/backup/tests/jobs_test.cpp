@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 
+#include "backup/console.h"
 #include "backup/jobs.h"
 #include "backup/sha256.h"
 #include "backup/tar.h"
@@ -128,6 +129,30 @@ TEST(BackupJob, TheAllFormAndTheNewestOfEveryGroup) {
   ASSERT_EQ(real.size(), 2u);
   ASSERT_EQ(run_restore(newest_of_every_group(real), s.options()).code, kDone) << s.lines.back();
   EXPECT_EQ(snapshot(s.data, {"BACKUP/", "RESTORE-"}), before);
+}
+
+// The restore's list of archives fits the terminal: the long group lists of
+// the drive and every-group archives go on lines of their own, split
+// between names, never inside one.
+TEST(RestoreProgram, TheListKeepsEveryLineWithinTheScreen) {
+  Scratch s;
+  s.seed();
+  ASSERT_EQ(run_backup(*archive_kind("ZNBAK"), Target{Target::kDrive, 'A'}, s.options()).code, kDone);
+  ASSERT_EQ(run_backup(*archive_kind("ALL"), Target{Target::kDrive, 'A'}, s.options()).code, kDone);
+  ::testing::internal::CaptureStdout();
+  const int code = restore_main({"--list", "--no-key"});
+  const std::string shown = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, kDone);
+  size_t lines = 0;
+  for (size_t at = 0; at < shown.size();) {
+    size_t end = shown.find('\n', at);
+    if (end == std::string::npos) end = shown.size();
+    EXPECT_LE(end - at, 80u) << shown.substr(at, end - at);
+    at = end + 1;
+    ++lines;
+  }
+  EXPECT_GE(lines, 3u);
+  EXPECT_NE(shown.find("finance files"), std::string::npos) << shown;
 }
 
 // The end-of-day back-up stages copies in BACKUP/STAGE (the spool folder
