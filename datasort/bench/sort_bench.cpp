@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "datafile/datafile.h"
 #include "datafile/field_types.h"
 #include "datafile/fileio.h"
+#include "datafile/key_file.h"
 #include "datasort/sort.h"
 #include "datasort/sort_key.h"
 #include "datasort/sort_tool.h"
@@ -140,9 +142,211 @@ void sqlite_exec(sqlite3* db, const std::string& sql) {
   }
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double once(const std::function<void()>& f) { return seconds(f, 1); }
+
+// A MASTER-like file: 446-byte records, a 33-byte name key with duplicates
+// (DUP, NOCASE), a unique LONG number and a type + short name key; one record
+// in 50 deleted. Its key files are built.
+constexpr size_t kMasterData = 441;
+
+DataFileControl master_layout(const std::string& path) {
+  DataFileControl c;
+  c.path = path;
+  c.header.flags = DataFileFlags::kSystemFile;
+  c.header.record_length = uint16_t(5 + kMasterData);
+  auto field = [&](const char* l, FieldType t, uint16_t off, uint16_t len) {
+    FieldDescriptor f;
+    f.type = uint8_t(t);
+    f.label = fixed_text<16>(l);
+    f.offset = off;
+    f.length = len;
+    c.fields.push_back(f);
+  };
+  field("MAS:NAME", FieldType::STRING, 0, 33);
+  field("MAS:NUMBER", FieldType::LONG, 33, 4);
+  field("MAS:TYPE", FieldType::STRING, 37, 4);
+  field("MAS:SHORT", FieldType::STRING, 41, 16);
+  field("MAS:REST", FieldType::STRING, 57, uint16_t(kMasterData - 57));
+  auto key = [&](const char* l, uint8_t flags, std::vector<int> parts) {
+    KeyDescriptor k;
+    k.label = fixed_text<16>(l);
+    k.flags = flags;
+    k.component_count = uint8_t(parts.size());
+    for (int p : parts) {
+      const FieldDescriptor& f = c.fields[p - 1];
+      c.components.push_back({f.type, uint16_t(p), f.offset, uint8_t(f.length)});
+      k.key_length = uint8_t(k.key_length + f.length);
+    }
+    c.keys.push_back(k);
+  };
+  key("MAS:LNAME_KEY", 0x30, {1});
+  key("MAS:ID_KEY", 0x20, {2});
+  key("MAS:ACCT_KEY", 0x30, {3, 4});
+  datafile_set_counts(c);
+  return c;
+}
+
+void write_master(const std::string& path, size_t n) {
+  DataFileControl c = master_layout(path);
+  c.header.record_count = uint32_t(n);
+  c.handle = file_create(path);
+  datafile_write_layout(c);
+  std::vector<uint8_t> buf;
+  uint64_t x = 2463534242ull;
+  auto rnd = [&]() {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x;
+  };
+  const size_t len = 5 + kMasterData;
+  for (size_t i = 0; i < n; ++i) {
+    size_t at = buf.size();
+    buf.resize(at + len, ' ');
+    uint8_t* r = buf.data() + at;
+    put_u32(r + 1, 0);
+    if (i % 50 == 7) {  // on the deleted chain, newest first
+      r[0] = RecordStatus::kDeleted;
+      put_u32(r + 1, c.header.deleted_head);
+      c.header.deleted_head = uint32_t(i + 1);
+      ++c.header.deleted_count;
+    } else {
+      r[0] = 0;
+      if (c.header.first_live_record == 0) c.header.first_live_record = uint32_t(i + 1);
+      c.header.last_live_record = uint32_t(i + 1);
+    }
+    uint8_t* d = r + 5;
+    std::string nm = "NAME" + std::to_string(rnd() % (n / 20 + 1));
+    std::memcpy(d, nm.data(), nm.size());
+    put_u32(d + 33, uint32_t((i * 2654435761u) % 4000000007u + 1));
+    d[37] = uint8_t('A' + rnd() % 4);
+    std::memcpy(d + 41, nm.data(), std::min<size_t>(16, nm.size()));
+    if (buf.size() >= (size_t(1) << 20) || i + 1 == n) {
+      file_write(c.handle, buf.data(), buf.size());
+      buf.clear();
+    }
+  }
+  datafile_write_header(c);
+  key_build_all(c);
+  file_close(c.handle);
+}
+
+// Compaction of the MASTER-like file with its three key files built on the
+// output, against a plain copy and SQLite's CREATE TABLE AS SELECT ... ORDER
+// BY; the three CREATE INDEX apart (they sort only keys). Rounds interleaved,
+// medians.
+void master_section(size_t n, int rounds, const SortBudget& budget) {
+  std::string dir = (fs::temp_directory_path() / "sortbenchmXXXXXX").string();
+  if (!mkdtemp(dir.data())) std::exit(1);
+  const std::string src = dir + "/MASTER.DAT";
+  write_master(src, n);
+  sqlite3* db = nullptr;
+  sqlite3_open((dir + "/master.db").c_str(), &db);
+  sqlite_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA threads=0;"
+                  "CREATE TABLE t(name BLOB, number INTEGER, acct BLOB, rec BLOB)");
+  {
+    DataFileControl c = master_layout(src);
+    FileHandle in = file_open(src, kOpenRead);
+    c.handle = in;
+    datafile_read_layout(c);
+    sqlite_exec(db, "BEGIN");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?,?)", -1, &st, nullptr);
+    const size_t len = 5 + kMasterData;
+    std::vector<uint8_t> r(len);
+    file_seek(in, int64_t(c.header.first_record_offset), 0);
+    while (file_read(in, r.data(), len) == long(len)) {
+      if (RecordStatus::deleted(r[0])) continue;
+      sqlite3_bind_blob(st, 1, r.data() + 5, 33, SQLITE_STATIC);
+      sqlite3_bind_int(st, 2, get_i32(r.data() + 5 + 33));
+      sqlite3_bind_blob(st, 3, r.data() + 5 + 37, 20, SQLITE_STATIC);
+      sqlite3_bind_blob(st, 4, r.data(), int(len), SQLITE_STATIC);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite_exec(db, "COMMIT");
+    file_close(in);
+  }
+  std::vector<double> compact, copy, ctas, index;
+  SortPrompt nobody;
+  SortToolOptions co;
+  co.inputs = src;
+  co.output = dir + "/OUT.DAT";
+  co.budget = budget;
+  auto run_compact = [&] {
+    SortToolResult r;
+    compact.push_back(once([&] { r = sort_tool_run(co, nobody); }));
+    if (r.exit_code != 0) {
+      std::fprintf(stderr, "compaction: %d %d %s\n", r.exit_code, r.code, r.text.c_str());
+      std::exit(1);
+    }
+  };
+  auto run_copy = [&] {
+    copy.push_back(once([&] {
+      FileHandle in = file_open(src, kOpenRead), out = file_create(dir + "/COPY.DAT");
+      std::vector<uint8_t> buf(65520);
+      long got;
+      while ((got = file_read(in, buf.data(), buf.size())) > 0) file_write(out, buf.data(), size_t(got));
+      file_commit(out);
+      file_close(in);
+      file_close(out);
+    }));
+  };
+  auto run_sqlite = [&] {
+    ctas.push_back(once([&] {
+      sqlite_exec(db, "DROP TABLE IF EXISTS s; CREATE TABLE s AS SELECT * FROM t ORDER BY name, rowid");
+    }));
+    index.push_back(once([&] {
+      sqlite_exec(db, "DROP INDEX IF EXISTS i1; DROP INDEX IF EXISTS i2; DROP INDEX IF EXISTS i3;"
+                      "CREATE INDEX i1 ON t(name); CREATE UNIQUE INDEX i2 ON t(number);"
+                      "CREATE INDEX i3 ON t(acct)");
+    }));
+  };
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      run_compact();
+      run_copy();
+      run_sqlite();
+    } else {
+      run_sqlite();
+      run_copy();
+      run_compact();
+    }
+  }
+  sqlite3_close(db);
+  const double c = median(copy);
+  std::printf("\nMASTER-like file: %zu records of 446 bytes, three keys; medians of %d interleaved rounds\n",
+              n, rounds);
+  std::printf("%-52s %10s %8s\n", "measure", "seconds", "ratio");
+  std::printf("%-52s %10.3f %8s\n", "plain copy of the file", c, "1.00");
+  std::printf("%-52s %10.3f %8.2f\n", "compaction with the three key files built", median(compact),
+              median(compact) / c);
+  std::printf("%-52s %10.3f %8.2f\n", "SQLite CREATE TABLE AS SELECT ... ORDER BY name", median(ctas),
+              median(ctas) / c);
+  std::printf("%-52s %10.3f %8.2f\n", "SQLite three CREATE INDEX (keys only, apart)", median(index),
+              median(index) / c);
+  std::printf("(ratio: to the plain copy)\n");
+  fs::remove_all(dir);
+}
+
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+  // The MASTER-like section alone: sort_bench --master-records N [--rounds R]
+  if (argc >= 3 && std::strcmp(argv[1], "--master-records") == 0) {
+    int rounds = argc >= 5 && std::strcmp(argv[3], "--rounds") == 0 ? std::atoi(argv[4]) : 3;
+    SortBudget b;
+    const size_t mib = getenv("ZANO_BENCH_MEMORY") ? std::strtoul(getenv("ZANO_BENCH_MEMORY"), nullptr, 10) : 16;
+    b.combine_bytes = b.run_bytes = b.merge_bytes = b.key_bytes = mib << 20;
+    master_section(std::strtoul(argv[2], nullptr, 10), std::max(1, rounds), b);
+    return 0;
+  }
   const size_t n = getenv("ZANO_BENCH_RECORDS") ? std::strtoul(getenv("ZANO_BENCH_RECORDS"), nullptr, 10) : 60000;
   const size_t mib = getenv("ZANO_BENCH_MEMORY") ? std::strtoul(getenv("ZANO_BENCH_MEMORY"), nullptr, 10) : 16;
   const size_t budget_bytes = mib << 20;
