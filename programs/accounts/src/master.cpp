@@ -380,9 +380,9 @@ void CUR_BAL() {
     if (field != number || k == key::kEsc) return;
     ls.screen().update(number);
     if (st->id != patient) {
-      ls.runtime().beep();
       st->id = patient;
       ls.screen().show(number);
+      ls.runtime().message_box("The balance is for patient " + std::to_string(patient) + " only");  // beeps itself
     }
     int64_t sum = 0;
     int rc = sum_patient_balance(SERVICE.file(), st->id, &sum);

@@ -188,6 +188,31 @@ TEST_F(MasterTest, NumberChangeRefusedWhileEncountersUseTheOldNumber) {
   EXPECT_FALSE(read_patient(50));
 }
 
+TEST_F(MasterTest, CurBalSaysWhyAnotherNumberIsReplaced) {
+  uint32_t rec = add_patient(3, "CLARK", "CAL");
+  add_encounter(3, 1, 0, 1000, 0, 0, 0);  // 10.00
+  add_encounter(4, 2, 0, 9900, 0, 0, 0);  // another patient's
+  ASSERT_EQ(MASTER.file().get(rec), 0);
+  FORM_ACTION = 2;
+  static std::string screen;
+  screen.clear();
+  run("{F10}4{Enter}", [] {
+    try {
+      UPD_MASTER();
+    } catch (const ScriptExhausted& e) {
+      screen = e.what();
+    }
+  });
+  EXPECT_NE(screen.find("The balance is for patient 3 only"), std::string::npos) << screen;
+  // The key that closes the message; the form's own patient is summed.
+  ASSERT_EQ(MASTER.file().get(rec), 0);
+  FORM_ACTION = 2;
+  run("{F10}4{Enter}{Enter}{Esc}{Esc}{Ctrl-Enter}", UPD_MASTER);
+  EXPECT_EQ(LEDGER_BALANCE, 1000);
+  ASSERT_TRUE(read_patient(3));
+  EXPECT_EQ(MASTER.rec().get_money("MAS:UNOFF_BAL"), 1000);
+}
+
 TEST_F(MasterTest, CurBalSumsThePatientsEncountersIntoTheForm) {
   uint32_t rec = add_patient(3, "CLARK", "CAL");
   add_encounter(3, 1, 0, 1000, 0, 0, 0);   // 10.00
