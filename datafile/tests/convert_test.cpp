@@ -398,7 +398,9 @@ TEST_F(ConvertTest, AKillAtAnyRenameOrUnlinkLeavesAWholePair) {
       EXPECT_FALSE(fs::exists(at("A.SWP")));
       ASSERT_EQ(seen.size(), recs.size());
       for (size_t i = 0; i < recs.size(); ++i)
-        if (!recs[i].deleted) EXPECT_EQ(seen[i].memo, recs[i].memo) << i;
+        if (!recs[i].deleted) {
+          EXPECT_EQ(seen[i].memo, recs[i].memo) << i;
+        }
       ASSERT_EQ(convert(at("A.DAT"), layout(patients(at("A.DAT"), 30, 10, 120))).status, ConvertStatus::kDone);
       std::vector<std::string> names;
       for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());

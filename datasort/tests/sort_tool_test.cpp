@@ -298,9 +298,10 @@ TEST(SortTool, ManyRunsGiveTheBytesOfOneRunAndKeepInputOrder) {
     if (i > 0) {
       int32_t a = get_i32(img.records[i - 1].data() + 5), b = get_i32(rec.data() + 5);
       ASSERT_LE(a, b);
-      if (a == b)
+      if (a == b) {
         EXPECT_LT(std::stoi(std::string((const char*)img.records[i - 1].data() + 9, 10)),
                   std::stoi(std::string((const char*)rec.data() + 9, 10)));
+      }
     }
     if (RecordStatus::deleted(rec[0])) {
       EXPECT_EQ(get_u32(rec.data() + 1), expect_link);
@@ -749,7 +750,9 @@ TEST(SortTool, AKillAtAnyRenameOrUnlinkLeavesTheOldSetOrTheNew) {
       const auto& set = file_bytes(d.file("A.DAT")) == old_set.at("A.DAT") ? old_set : new_set;
       EXPECT_EQ(file_bytes(d.file("A.DAT")), set.at("A.DAT")) << at;
       EXPECT_EQ(file_bytes(d.file("A.MEM")), set.at("A.MEM")) << at;
-      if (fs::exists(d.file("A.K01"))) EXPECT_EQ(file_bytes(d.file("A.K01")), set.at("A.K01")) << at;
+      if (fs::exists(d.file("A.K01"))) {
+        EXPECT_EQ(file_bytes(d.file("A.K01")), set.at("A.K01")) << at;
+      }
       // The next run, without a sort key, removes the killed run's files.
       Recorder p;
       ASSERT_EQ(run(d.file("A"), "", p).exit_code, 0) << at;

@@ -141,7 +141,9 @@ TEST_F(Records, AKeyOrderWalkFollowsChangesMadeBetweenItsSteps) {
       ASSERT_EQ(0, other.add());
       other.clear();
       set_person(other, "", n + 4, "");
-      if (other.get_by_key(kNumberKey) == 0) ASSERT_EQ(0, other.del());
+      if (other.get_by_key(kNumberKey) == 0) {
+        ASSERT_EQ(0, other.del());
+      }
       ++added;
     }
     if (n == 400) {

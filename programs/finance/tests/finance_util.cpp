@@ -115,7 +115,9 @@ void FinanceTest::add_income_account(int32_t id, std::string_view kind) {
 
 int FinanceTest::count(ProgramDataFile& pf) {
   DataFile& f = pf.file();
-  f.position_first(0);
+  int rc = f.position_first(0);
+  EXPECT_EQ(rc, 0) << "positioning " << f.dos_name();
+  if (rc != 0) return -1;  // no count at all rather than a wrong one
   int n = 0;
   while (f.next() == 0) ++n;
   return n;

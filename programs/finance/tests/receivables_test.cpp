@@ -152,7 +152,7 @@ TEST_F(Receivables, AMonthSumNoFieldHoldsIsSaidInAWindow) {
   set_today(3, 2, 2026);
   add_receivable(3, date(3, 2, 2026), 0, 0, 0, 0, 0, 0);
   MEM.CHG_MTD = 10000000;  // 100,000.00
-  RECEV.file().position_first(0);
+  ASSERT_EQ(RECEV.file().position_first(0), 0);
   ASSERT_EQ(RECEV.file().next(), 0);
   FORM_ACTION = form_action::kChange;
   auto rows = screen_after("5{Enter}", UPD_AR_MTD, "x{CtrlEsc}");

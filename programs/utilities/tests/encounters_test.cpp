@@ -72,7 +72,9 @@ TEST_P(BalanceForwardTest, StoresTheWorkedExample) {
   run(open_table(1) + c.deletion + bf + "{CtrlEsc}", PCKRECORD);
   EXPECT_EQ(stored_balance(1), c.stored);
   EXPECT_EQ(stored_balance(1), summed_balance(1));
-  if (!c.warned) EXPECT_EQ(backend.bells(), bells_before);
+  if (!c.warned) {
+    EXPECT_EQ(backend.bells(), bells_before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

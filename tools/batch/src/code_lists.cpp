@@ -91,7 +91,7 @@ int write_code_list(const CodeList& list, const std::string& dir, std::string* o
   }
   while (!heads.empty() && heads.back() == ' ') heads.pop_back();
   while (!rules.empty() && rules.back() == ' ') rules.pop_back();
-  char date[16];
+  char date[sizeof "65535/65535/65535"];  // room for any three parts
   uint16_t month = 0, day = 0, year = 0;
   date_to_parts(date_today(), month, day, year);
   std::snprintf(date, sizeof date, "%02u/%02u/%04u", unsigned(month), unsigned(day), unsigned(year));

@@ -37,7 +37,8 @@ void make_city(const std::string& path) {
   d.record_label = "RECORD";
   d.file_prefix = d.record_prefix = "CIT";
   d.record_size = 16;
-  d.fields = {{"ORDER", uint8_t(FieldType::BYTE), 0, 1}, {"CITY", uint8_t(FieldType::STRING), 1, 15}};
+  d.fields = {{"ORDER", uint8_t(FieldType::BYTE), 0, 1, 0, 0, 0, ""},
+              {"CITY", uint8_t(FieldType::STRING), 1, 15, 0, 0, 0, ""}};
   d.keys = {{"CITY_KEY", 0x30, {1, 2}}};
   DataFileControl ctl;
   ASSERT_EQ(datafile_layout_from_declaration(d, ctl), 0);
@@ -52,9 +53,11 @@ void make_codes(const std::string& path) {
   d.record_label = "RECORD";
   d.file_prefix = d.record_prefix = "COD";
   d.record_size = 35;
-  d.fields = {{"CLASS", uint8_t(FieldType::STRING), 0, 10},    {"PROCODE", uint8_t(FieldType::STRING), 10, 5},
-              {"MODIFIER", uint8_t(FieldType::STRING), 15, 2}, {"DESCRIBE", uint8_t(FieldType::STRING), 17, 15},
-              {"CHARGE", uint8_t(FieldType::DECIMAL), 32, 3, 3, 2}};
+  d.fields = {{"CLASS", uint8_t(FieldType::STRING), 0, 10, 0, 0, 0, ""},
+              {"PROCODE", uint8_t(FieldType::STRING), 10, 5, 0, 0, 0, ""},
+              {"MODIFIER", uint8_t(FieldType::STRING), 15, 2, 0, 0, 0, ""},
+              {"DESCRIBE", uint8_t(FieldType::STRING), 17, 15, 0, 0, 0, ""},
+              {"CHARGE", uint8_t(FieldType::DECIMAL), 32, 3, 3, 2, 0, ""}};
   d.keys = {{"CLASS_KEY", 0x30, {1, 2, 3, 4, 5}}};
   DataFileControl ctl;
   ASSERT_EQ(datafile_layout_from_declaration(d, ctl), 0);

@@ -64,7 +64,7 @@ std::optional<std::string> ScreenSortPrompt::ask_owner_id(std::string_view promp
 
 bool ScreenSortPrompt::ask_continue(const std::vector<std::string>& lines) {
   Screen& s = rt_.screen();
-  s.open_window(WindowSpec{0, 0, int(lines.size()) + 2, 60, Frame::kSingle});
+  s.open_window(WindowSpec{0, 0, int(lines.size()) + 2, 60, Frame::kSingle, ""});
   for (size_t i = 0; i < lines.size(); ++i) s.text_centred(int(i) + 1, 1, 58, lines[i]);
   int k = rt_.wait_key();
   s.close_window();
@@ -74,8 +74,7 @@ bool ScreenSortPrompt::ask_continue(const std::vector<std::string>& lines) {
 
 void ScreenSortPrompt::notice(std::string_view heading, const std::vector<std::string>& lines) {
   Screen& s = rt_.screen();
-  WindowSpec w{0, 0, int(lines.size()) + 2, 50, Frame::kSingle};
-  w.title = std::string(heading);
+  WindowSpec w{0, 0, int(lines.size()) + 2, 50, Frame::kSingle, std::string(heading)};
   s.open_window(w);
   for (size_t i = 0; i < lines.size(); ++i) s.text_centred(int(i) + 1, 1, 48, lines[i]);
   rt_.wait_key();
@@ -88,8 +87,7 @@ bool sort_entry_screen(Runtime& rt, SortToolOptions& o) {
   std::string compress = o.compress ? "Yes" : "No", retain = o.retain_deletions ? "Yes" : "No",
               remove = o.remove_key_files ? "Yes" : "No";
   ScreenSpec spec;
-  spec.window = WindowSpec{2, 0, 12, 78, Frame::kDouble};
-  spec.window.title = " COMPACT ";
+  spec.window = WindowSpec{2, 0, 12, 78, Frame::kDouble, " COMPACT "};
   const int row0 = 2, col = 3, fcol = col + 18;
   for (int i = 0; i < 6; ++i) spec.texts.push_back(ScreenText{row0 + i, col, kSortLabels[i]});
   FieldSpec hidden;

@@ -59,7 +59,9 @@ void write_ids(const std::string& path, const std::vector<int32_t>& ids, uint32_
   }
   c.handle = file_create(path);
   ASSERT_EQ(datafile_write_layout(c), 0);
-  if (!data.empty()) ASSERT_EQ(file_write(c.handle, data.data(), data.size()), 0);
+  if (!data.empty()) {
+    ASSERT_EQ(file_write(c.handle, data.data(), data.size()), 0);
+  }
   file_close(c.handle);
 }
 
