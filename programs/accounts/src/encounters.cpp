@@ -107,7 +107,7 @@ void SHO_ENCNTRS() {
   // Adds are refused here: an encounter added from this list would have no patient.
   l.form = [] {
     if (zano::FORM_ACTION == zano::form_action::kAdd) {
-      runtime().beep();
+      runtime().message_box("Add encounters from Create/Edit/Delete Encounter Form");  // beeps itself
       return;
     }
     encounter_form();

@@ -153,7 +153,18 @@ TEST_F(EncounterList, TwoStationsAddingAtOnceGetDistinctNumbers) {
 TEST_F(EncounterList, EncounterNumberListRefusesIns) {
   add_patient(7, "JONES", "ANN");
   add_charged(7, 5, 1000, 0);
-  run("{Enter}{Ins}{Ctrl-Esc}", SHO_ENCNTRS);
+  static std::string screen;
+  screen.clear();
+  run("{Enter}{Ins}", [] {
+    try {
+      SHO_ENCNTRS();
+    } catch (const ScriptExhausted& e) {
+      screen = e.what();
+    }
+  });
+  // The refusal says where encounters are added.
+  EXPECT_NE(screen.find("Add encounters from Create/Edit/Delete Encounter Form"), std::string::npos) << screen;
+  run("{Enter}{Ins}{Enter}{Ctrl-Esc}", SHO_ENCNTRS);
   EXPECT_EQ(encounter_count(), 1);
   EXPECT_GE(backend.bells(), 1);
 }
