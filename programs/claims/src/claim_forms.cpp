@@ -40,6 +40,24 @@ bool line_fault(const RecordView& ser, LineFault* fault) {
   return false;
 }
 
+bool claim_date_ok(int32_t v) {
+  if (v == 0) return true;
+  if (v < 0 || v > 999999) return false;
+  const int mm = v / 10000, dd = v / 100 % 100, yy = v % 100;
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (mm < 1 || mm > 12 || dd < 1 || dd > kDays[mm - 1]) return false;
+  return !(mm == 2 && dd == 29 && yy % 4 != 0);
+}
+
+std::function<bool(RecordForm&)> claim_date_rule(IntegerLabel label) {
+  return [label](RecordForm& f) {
+    f.screen().update();
+    if (claim_date_ok(SERVICE.rec().get_long(label))) return true;
+    f.refuse(kDateRefused);
+    return false;
+  };
+}
+
 std::function<void()> supplement_window(int fn) {
   switch (fn) {
     case 2: return INSD_INF;

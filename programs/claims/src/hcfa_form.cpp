@@ -78,6 +78,7 @@ void HCFA_FRM() {
   struct Handles {
     FieldId type, key_field, amount;
     FieldId pos[kClaimLines], dx[kClaimLines];
+    FieldId from[kClaimLines], to[kClaimLines];  // line 1's from date is the encounter's
     bool noticed = false;
   } h;
 
@@ -170,8 +171,14 @@ void HCFA_FRM() {
   for (int n = 0; n < kClaimLines; ++n) {
     const ClaimLine& l = kClaimLine[n];
     const int row = 17 + n;
-    if (n > 0) spec.add(entry(l.from, row, 4, "@P##/##/##PB"));
-    spec.add(entry(l.to, row, 13, "@P##/##/##PB"));
+    if (n > 0) {
+      FormField from = entry(l.from, row, 4, "@P##/##/##PB");
+      from.rule = claim_date_rule(l.from);
+      h.from[n] = spec.add(std::move(from));
+    }
+    FormField to = entry(l.to, row, 13, "@P##/##/##PB");
+    to.rule = claim_date_rule(l.to);
+    h.to[n] = spec.add(std::move(to));
     FormField pos = entry(l.pos, row, 23, "@S2");
     pos.rule = [n](RecordForm& f) {
       f.screen().update();
@@ -267,6 +274,14 @@ void HCFA_FRM() {
     if (s.get_string("SER:HCFA_TYPE").empty()) {
       set_form_message(kHcfaTypeNeeded);
       return h.type;
+    }
+    for (int n = 0; n < kClaimLines; ++n) {
+      for (const auto& [label, field] : {std::pair{kClaimLine[n].from, h.from[n]}, std::pair{kClaimLine[n].to, h.to[n]}}) {
+        if (field && !claim_date_ok(s.get_long(label))) {
+          set_form_message(kDateRefused);
+          return field;
+        }
+      }
     }
     LineFault bad;
     if (!line_fault(s, &bad)) return {};

@@ -130,6 +130,7 @@ void TEMP_FRM() {
     FieldId claim, doctor, type, amount;
     FieldId desc[kServiceDiagnoses], code[kServiceDiagnoses];
     FieldId pos[kClaimLines], dx[kClaimLines], first_date;
+    FieldId from[kClaimLines], to[kClaimLines];
     bool noticed = false;
     int32_t placeholder = 0;  // the encounter number of a new claim's placeholder
   };
@@ -233,9 +234,13 @@ void TEMP_FRM() {
     const ClaimLine& l = kClaimLine[n];
     const ServiceLine& sl = kServiceLine[n];
     const int row = 17 + n;
-    FieldId from = spec.add(entry(l.from, row, 4, "@P##/##/##PB"));
+    FormField from_field = entry(l.from, row, 4, "@P##/##/##PB");
+    from_field.rule = claim_date_rule(l.from);
+    FieldId from = h->from[n] = spec.add(std::move(from_field));
     if (n == 0) h->first_date = from;
-    spec.add(entry(l.to, row, 13, "@P##/##/##PB"));
+    FormField to = entry(l.to, row, 13, "@P##/##/##PB");
+    to.rule = claim_date_rule(l.to);
+    h->to[n] = spec.add(std::move(to));
     FormField pos = entry(l.pos, row, 23, "@S2");
     pos.rule = [n](RecordForm& f) {
       f.screen().update();
@@ -334,6 +339,10 @@ void TEMP_FRM() {
     if (s.get_string("SER:CLAIM_TYPE").empty()) return refused(kClaimTypeNeeded, h->claim);
     if (s.get_string("SER:DOCTOR").empty()) return refused(kDoctorNeeded, h->doctor);
     if (s.get_string("SER:HCFA_TYPE").empty()) return refused(kHcfaTypeNeeded, h->type);
+    for (int n = 0; n < kClaimLines; ++n) {
+      if (!claim_date_ok(s.get_long(kClaimLine[n].from))) return refused(kDateRefused, h->from[n]);
+      if (!claim_date_ok(s.get_long(kClaimLine[n].to))) return refused(kDateRefused, h->to[n]);
+    }
     LineFault bad;
     if (!line_fault(s, &bad)) return {};
     set_form_message(bad.place ? kPlaceNeeded : diagnosis_refusal(s, bad.line));

@@ -42,6 +42,15 @@ TEST(ClaimRules, PlaceOfServiceWithAFromDate) {
   EXPECT_FALSE(place_ok(s, 3));
 }
 
+TEST(ClaimRules, DatesOfTheClaim) {
+  struct Case {
+    int32_t mmddyy;
+    bool ok;
+  } cases[] = {{0, true},       {10595, true},  {123126, true}, {22924, true}, {22925, false},
+               {134526, false}, {10026, false}, {43126, false}, {3126, false}, {1000000, false}};
+  for (const Case& c : cases) EXPECT_EQ(claim_date_ok(c.mmddyy), c.ok) << c.mmddyy;
+}
+
 class HcfaForm : public ClaimsTest {
  protected:
   void SetUp() override {
@@ -107,6 +116,20 @@ TEST_F(HcfaForm, LineDiagnosisNotAmongTheEncountersIsRefused) {
   EXPECT_EQ(stored("SER:DX1"), "382.9");
   // The message line says why.
   EXPECT_TRUE(backend.showed_in_row(24, "Dx code not one of the four"));
+}
+
+TEST_F(HcfaForm, AnImpossibleDateIsRefusedWithTheReason) {
+  // Line 1's to date 13/45/26: refused; then a real one stands. F10 past a
+  // bad line 2 date: the write refuses it.
+  run("{Enter}MCAID{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}13/45/26{Enter}01/16/26{Enter}"
+      "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}02/30/26{F10}{Enter}{Enter}"
+      "00/00/00{Enter}{F10}{Enter}{Enter}",
+      HCFA_FRM);
+  EXPECT_EQ(FORM_ACTION, 0);
+  EXPECT_TRUE(backend.showed_in_row(24, "Not a date (mm/dd/yy)"));
+  ASSERT_TRUE(read_encounter(7));
+  EXPECT_EQ(SERVICE.rec().get_long("SER:DOS1_TO"), 11626);
+  EXPECT_EQ(SERVICE.rec().get_long("SER:DOS2_FR"), 0);
 }
 
 TEST_F(HcfaForm, RefusalsSayWhy) {

@@ -33,6 +33,13 @@ struct LineFault {
 };
 bool line_fault(const RecordView& ser, LineFault* fault);
 
+// A date of the claim, typed mm/dd/yy and kept as the number mmddyy: none
+// (0) or a real month and day, so no impossible date reaches the form.
+bool claim_date_ok(int32_t mmddyy);
+inline constexpr std::string_view kDateRefused = "Not a date (mm/dd/yy)";
+// The rule of such a field on the SERVICE buffer.
+std::function<bool(RecordForm&)> claim_date_rule(IntegerLabel label);
+
 // F2 to F8: the supplement windows; each takes the current field's value
 // from the screen first, keeps FORM_ACTION and selects the field again.
 std::vector<FormKey> supplement_keys();
