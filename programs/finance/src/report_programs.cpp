@@ -31,10 +31,19 @@ class ProgramScreen {
     s.text_centred(2, 2, kScreenCols - 2, title);
     s.hide_cursor();
   }
+  // A line wider than the frame goes on, indented, on the next row from its
+  // last gap that fits, so no figure is cut off.
   void line(std::string_view text) {
-    if (row_ > kLastRow) return;
-    rt_.screen().text(row_++, 4, text.substr(0, kScreenCols - 6));
-    rt_.refresh();
+    constexpr size_t kWidth = kScreenCols - 6;
+    while (text.size() > kWidth && row_ <= kLastRow) {
+      size_t gap = text.rfind("   ", kWidth - 3);
+      if (gap == std::string_view::npos || gap == 0) break;
+      put(text.substr(0, gap));
+      text.remove_prefix(gap + 3);
+      indent_ = 2;
+    }
+    put(text.substr(0, kWidth - indent_));
+    indent_ = 0;
   }
   void progress(std::string_view text) {
     rt_.screen().blank(kLastRow + 1, 2, 1, kScreenCols - 2);
@@ -50,8 +59,15 @@ class ProgramScreen {
   }
 
  private:
+  void put(std::string_view text) {
+    if (row_ > kLastRow) return;
+    rt_.screen().text(row_++, 4 + indent_, text);
+    rt_.refresh();
+  }
+
   Runtime& rt_;
   int row_ = kFirstRow;
+  int indent_ = 0;
 };
 
 std::string amount(int64_t cents, int width = 11) { return money("@N-" + std::to_string(width) + ".2", cents); }

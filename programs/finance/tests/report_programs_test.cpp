@@ -79,7 +79,9 @@ class ReportPrograms : public FinanceTest {
 
 TEST_F(ReportPrograms, TheDailyLogSumsTheExtractAndTheDailyFormTakesThem) {
   fixture_day();
-  screen_of(EXTRACT, "");
+  // All five figures on the screen, none cut off at the frame.
+  std::string extracted = screen_of(EXTRACT, "");
+  EXPECT_NE(extracted.find("Other Income 25.00"), std::string::npos) << extracted;
   std::string first;
   std::vector<Entry> day;
   ASSERT_EQ(read_entry_file(daily_file_name(today()), &first, &day), "");
