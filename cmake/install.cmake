@@ -88,15 +88,16 @@ function(zano_install_finish)
   set(ZANO_GEN_BIN_REL "${bin_rel}")
   set(ZANO_GEN_DATA_REL "${data_rel}")
   set(ZANO_GEN_PROGRAM_NAMES "${names}")
-  # Written at configure time (not by file(GENERATE)), so a clean build keeps it.
   configure_file(${PROJECT_SOURCE_DIR}/cmake/installation_table.cpp.in
-                 ${PROJECT_BINARY_DIR}/generated/installation_table.cpp @ONLY)
+                 ${PROJECT_BINARY_DIR}/generated/installation_table.cpp.in @ONLY)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/installation_table.cpp
+       INPUT ${PROJECT_BINARY_DIR}/generated/installation_table.cpp.in)
   target_sources(runtime PRIVATE ${PROJECT_BINARY_DIR}/generated/installation_table.cpp)
   # The installed programs, one a line (./dev run, the installation test).
   get_property(programs GLOBAL PROPERTY ZANO_INSTALLED_PROGRAMS)
   string(REPLACE ";" "\n" programs "${programs}")
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/installed_programs.txt
-       CONTENT "${programs}\n" @ONLY)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/installed_programs.txt
+       CONTENT "${programs}\n")
 
   # The sample settings file, with this installation's directories.
   set(ZANO_SAMPLE_INSTALL_DIR "${ZANO_GEN_INSTALL_DIR}")
