@@ -87,6 +87,7 @@ std::string print_lines(const std::string& program, const std::string& disk_name
   spec.name = program;
   spec.window = output_device_window(0, 0);
   spec.disk_name = [disk_name] { return disk_name; };
+  spec.target_width = 20;  // "FINANCE\12_20_26.LOG" whole
   if (!run_output_device(runtime(), spec)) return "Nothing printed.";
   Report r;
   if (!r.open(OUT_TARGET)) return "Nothing printed: " + OUT_TARGET + " cannot be opened.";

@@ -105,6 +105,20 @@ TEST_F(ReportPrograms, TheDailyLogSumsTheExtractAndTheDailyFormTakesThem) {
   EXPECT_EQ(RECEV.rec().get_money("REC:DAY_OR"), f.other);
 }
 
+TEST_F(ReportPrograms, TheOutputWindowShowsTheWholeFileName) {
+  fixture_day();
+  screen_of(EXTRACT, "");
+  OUT_DEVICE = "DISK";
+  std::string shown;
+  backend.when_out = [&] {
+    shown = rt->screen().dump();
+    backend.type("{Enter}{Enter}{Enter}");
+  };
+  PRNTDLG();
+  backend.when_out = nullptr;
+  EXPECT_NE(shown.find("FINANCE\\12_20_26.LOG "), std::string::npos) << shown;
+}
+
 TEST_F(ReportPrograms, ADailyLogWithoutTheExtractSaysSo) {
   set_today(12, 20, 2026);
   std::string shown = screen_of(PRNTDLG, "");
