@@ -141,6 +141,15 @@ void EFRM_HCFA() {
     INSFRM_ID();
     if (FORM_ACTION != form_action::kDone) {
       FORM_ACTION = saved;
+      // A patient list that closed without a key had no patient to show:
+      // said once, then the claims list ends (as after Esc there), rather
+      // than opening the empty list again and again without a key.
+      const int k = ls.runtime().last_key();
+      if (k != key::kEsc && k != key::kCtrlEsc) {
+        ls.runtime().message_box("No patients in the patient file");
+        ls.leave();
+        return;
+      }
       ls.screen().select(ls.first_field());
       return;
     }

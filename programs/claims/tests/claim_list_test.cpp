@@ -211,6 +211,16 @@ TEST_F(ClaimList, AltDFillsDiagnosisAndCodeAndAReportDateNotTodayOnlyWarns) {
   EXPECT_EQ(SERVICE.rec().get_string("SER:DIAGNOSIS_1"), "OTITIS MEDIA");
 }
 
+class NoPatients : public ClaimsTest {};
+
+TEST_F(NoPatients, ClaimListSaysSoAndEnds) {
+  // No patient to pick: said once (a key closes the box), nothing added.
+  SERVICE.file().clear();
+  run("x", EFRM_HCFA);
+  EXPECT_TRUE(backend.showed_in_row(12, "No patients in the patient file"));
+  EXPECT_EQ(encounter_count(), 0);
+}
+
 TEST(ClaimRow, PaymentOnlyAndClaimRows) {
   ServiceRecord s;
   s.set_long("SER:ENC_NO", 12);
