@@ -123,7 +123,7 @@ void deleting_window() {
 
 std::string row_date(const RecordView& ser) {
   int32_t served = ser.get_long("SER:DATE_SERV_1");
-  if (served != 0) return picture_text("@D1", served);
+  if (served != 0) return picture_text("@P##/##/##P", served);  // mmddyy digits, not a day count
   return date_text(ser.get_long("SER:POSTING_DATE"));
 }
 

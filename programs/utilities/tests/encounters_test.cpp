@@ -218,5 +218,20 @@ TEST_F(EncountersTest, RowsShowPostingEntriesBalanceForwardsAndMarks) {
   EXPECT_NE(rows[24].find("55.00"), std::string::npos) << rows[24];
 }
 
+TEST_F(EncountersTest, TheDateOfServiceShowsItsDigitsAsMonthDayYear) {
+  // The date of service holds mmddyy as one number (30926 is 03/09/26), not a
+  // day count as the posting date does.
+  add_patient(1, "SMITH", "ANN");
+  SERVICE.file().clear();
+  SERVICE.rec().set_long("SER:ID_NO", 1);
+  SERVICE.rec().set_long("SER:ENC_NO", 1);
+  SERVICE.rec().set_long("SER:DATE_SERV_1", 30926);
+  SERVICE.rec().set_money("SER:HLD_CHG", 3000);
+  ASSERT_EQ(SERVICE.file().add(), 0);
+  auto rows = screen_after(open_table(1), PCKRECORD);
+  ASSERT_GT(rows.size(), 5u);
+  EXPECT_NE(rows[5].find("     1 03/09/26 "), std::string::npos) << rows[5];
+}
+
 }  // namespace
 }  // namespace zano::utilities::testing
