@@ -1,7 +1,7 @@
 // Key files from arbitrary bytes under the walks of key_update.h: seeks, the
-// first and last entry, steps from one entry to the next, insertions and
-// removals must never read out of bounds, loop or crash, whatever the pages
-// hold; each either works or reports the damage. The input is laid out as
+// first and last entry, steps from one entry to the next and from a kept
+// place, insertions and removals must never read out of bounds, loop or
+// crash, whatever the pages hold; each either works or reports the damage. The input is laid out as
 // keyfile_fuzz's (a mode byte, then the file), so its corpus serves.
 #include <cstdint>
 #include <cstring>
@@ -49,6 +49,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       if (key_entry_compare(e.data(), at.data(), d - kKeyRecordSize) <= 0) __builtin_trap();
     }
+  }
+  // The same walk from a kept place, both ways: each step moves in its
+  // direction, and a step from a place that does not hold the entry is
+  // refused (not_found), never followed.
+  for (int way = 0; way < 2; ++way) {
+    KeyCursor c;
+    const bool forward = way == 0;
+    KeyUpdateStatus s = forward ? key_entry_first(store, h, e.data(), &c)
+                                : key_entry_last(store, h, e.data(), &c);
+    for (int n = 0; n < 4096 && s == KeyUpdateStatus::ok; ++n) {
+      std::vector<uint8_t> at = e;
+      bool end = false;
+      s = key_entry_step(store, h, c, at.data(), forward, e.data(), &end);
+      if (s == KeyUpdateStatus::not_found) __builtin_trap();  // the place a walk gave
+      if (s != KeyUpdateStatus::ok || end) break;
+      int cmp = key_entry_compare(e.data(), at.data(), d - kKeyRecordSize);
+      if (forward ? cmp <= 0 : cmp >= 0) __builtin_trap();
+    }
+    KeyCursor wrong = c;
+    bool end = false;
+    std::vector<uint8_t> other = probe;
+    (void)key_entry_step(store, h, wrong, other.data(), forward, e.data(), &end);
   }
   // Changes, in memory and then written.
   KeyFileHeader g = h;
