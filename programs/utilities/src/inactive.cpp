@@ -223,7 +223,7 @@ void UPD_INACTIVE() {
     if (INACTIVE.rec().get_long("INA:DOB") == MASTER.rec().get_long("MAS:DOB")) return true;
     INACTIVE.rec().set_long("INA:DOB", 0);
     form.screen().show(dob);
-    form.refuse("Not the birth date of the patient file");
+    form.refuse("Not the patient's birth date");  // the message line holds 30
     return false;
   };
   fs.pause_prompt = "Enter to accept; Esc to edit";

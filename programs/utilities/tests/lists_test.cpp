@@ -102,6 +102,15 @@ TEST_F(ListsTest, TheInactiveFormRefusesAnotherNumberAndAnotherBirthDate) {
   EXPECT_EQ(r.get_long("INA:INACT_DT"), int32_t(today()));
 }
 
+TEST_F(ListsTest, TheRefusedBirthDateSaysWhyInFull) {
+  add_patient(7, "SMITH", "ANNA", "PVT", 80000);
+  INACT_ID = 7;
+  auto rows = screen_after("7{Enter}SMITH{Enter}{Enter}01/01/01{Enter}", INACTIVE_LIST, "{CtrlEsc}");
+  bool told = false;
+  for (const std::string& r : rows) told = told || r.find("Not the patient's birth date ") != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
 TEST_F(ListsTest, DelchildDeletesTheMasterRecordThenEveryEncounter) {
   add_patient(7, "SMITH", "ANNA");
   add_patient(8, "JONES", "BEN");
