@@ -252,6 +252,8 @@ void UPD_AR_MTD() {
               {10, 3, "Other Income MTD:"}};
   fs.first_row = 5;
   fs.first_col = 30;
+  fs.message_row = 11;
+  fs.message_col = 4;
   struct Check {
     DecimalLabel label;
     const int64_t* sum;
@@ -270,7 +272,7 @@ void UPD_AR_MTD() {
         // No figure the field holds could ever match: say so once.
         message_window("Month sum too large for this form");
       } else {
-        form.runtime().beep();
+        form.refuse("Not the month's sum");
       }
       RECEV.rec().set_money(c.label, 0);
       form.screen().show(id);

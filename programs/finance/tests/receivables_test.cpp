@@ -148,6 +148,21 @@ TEST_F(Receivables, AnAmountBeyondThePictureIsRefusedWithItsReason) {
   EXPECT_EQ(count(RECEV), 0);
 }
 
+TEST_F(Receivables, AFigureOffTheMonthSumIsRefusedWithItsReason) {
+  set_today(3, 2, 2026);
+  add_receivable(3, date(3, 2, 2026), 0, 0, 0, 0, 0, 0);
+  MEM.CHG_MTD = 15050;
+  ASSERT_EQ(RECEV.file().position_first(0), 0);
+  ASSERT_EQ(RECEV.file().next(), 0);
+  FORM_ACTION = form_action::kChange;
+  int bells = backend.bells();
+  auto rows = screen_after("150.49{Enter}", UPD_AR_MTD, "{CtrlEsc}");
+  EXPECT_GT(backend.bells(), bells);
+  std::string all;
+  for (auto& r : rows) all += r + "\n";
+  EXPECT_NE(all.find("Not the month's sum"), std::string::npos) << all;
+}
+
 TEST_F(Receivables, AMonthSumNoFieldHoldsIsSaidInAWindow) {
   set_today(3, 2, 2026);
   add_receivable(3, date(3, 2, 2026), 0, 0, 0, 0, 0, 0);
