@@ -58,7 +58,7 @@ void UPD_CSH() {
   auto must_equal = [](DecimalLabel label, const int64_t* wanted, FieldId id) {
     return [label, wanted, id](RecordForm& form) {
       if (CSHCNTRL.rec().get_money(label) == *wanted) return true;
-      form.runtime().beep();
+      form.refuse("Not today's figure at right");
       CSHCNTRL.rec().set_money(label, 0);
       form.screen().show(id);
       return false;
@@ -178,7 +178,7 @@ void UPD_ARFOM() {
   fs.add(form_field(f, kArFirstOfMonthFile, "ARF:AR_FOM", 6, 24, "@N-10.2"));
   fs.at(month).rule = [](RecordForm& form) {
     if (valid_month(int(ARFOM.rec().get_long("ARF:CUR_MONTH")))) return true;
-    form.runtime().beep();
+    form.refuse("Month must be 01 to 12");
     return false;
   };
   fs.pause_prompt = "Enter to accept; Esc to edit";

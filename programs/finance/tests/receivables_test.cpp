@@ -217,6 +217,12 @@ TEST_F(Receivables, CashControlTakesOnlyTheDailyFiguresAndShowsTheEndingCash) {
   MEM.TODAY_PMT = 4000;
   MEM.TODAY_ROA = 1000;
   int bells = backend.bells();
+  // 40.01 is refused with the reason.
+  auto refused = screen_after("03{Enter}03/20/26{Enter}200{Enter}40.01{Enter}", CSH_CNTRL, "{CtrlEsc}");
+  std::string all;
+  for (auto& r : refused) all += r + "\n";
+  EXPECT_NE(all.find("Not today's figure"), std::string::npos) << all;
+  EXPECT_EQ(count(CSHCNTRL), 0);
   auto rows = screen_after(
       "03{Enter}03/20/26{Enter}200{Enter}40.01{Enter}40{Enter}10{Enter}15{Enter}180{Enter}20{Enter}{Enter}",
       CSH_CNTRL);
@@ -234,6 +240,10 @@ TEST_F(Receivables, FirstOfMonthListsByMonthAndRefusesBadMonths) {
   add_first_of_month(12, 100);
   add_first_of_month(1, 200);
   int bells = backend.bells();
+  auto refused = screen_after("{Ins}13{Enter}", AR_FOM, "{CtrlEsc}{Esc}");
+  std::string all;
+  for (auto& r : refused) all += r + "\n";
+  EXPECT_NE(all.find("Month must be 01 to 12"), std::string::npos) << all;
   // Ins: month 13 rings; 3 with 5,000.00 is added.
   auto rows = screen_after("{Ins}13{Enter}03{Enter}5000{Enter}{Enter}", AR_FOM);
   EXPECT_GT(backend.bells(), bells);
