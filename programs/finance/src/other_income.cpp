@@ -105,8 +105,8 @@ void income_form(IncomeForm which) {
   fs.at(doctor).picks = {pick};
   fs.at(doctor).rule = [](RecordForm& form) {
     if (!clip(SERVICE.rec().get_raw("SER:DOCTOR")).empty()) return true;
-    form.runtime().beep();
-    return false;  // a doctor is required
+    form.refuse("A doctor is required (F5)");
+    return false;
   };
   FormField where;
   where.label = "SER:WHERE";

@@ -29,6 +29,16 @@ TEST_F(OtherIncome, AnEntryIsAServiceRecordOfItsIncomeAccount) {
   EXPECT_EQ(MEM.OR_ROA, 2500);
 }
 
+TEST_F(OtherIncome, ABlankDoctorIsRefusedWithItsReason) {
+  set_today(12, 20, 2026);
+  add_income_account(900, "RENT");
+  auto rows = screen_after("{Enter}900{Enter}{Enter}12/20/26{Enter}{Enter}", OTH_REV);
+  std::string all;
+  for (auto& r : rows) all += r + "\n";
+  EXPECT_NE(all.find("A doctor is required"), std::string::npos) << all;
+  EXPECT_EQ(count(SERVICE), 0);
+}
+
 TEST_F(OtherIncome, AnAbandonedEntryLeavesNoRecord) {
   add_income_account(900, "RENT");
   // Ctrl-Esc leaves the form; the list, empty again, is left too.
