@@ -36,10 +36,11 @@ class ProgramScreen {
   void line(std::string_view text) {
     constexpr size_t kWidth = kScreenCols - 6;
     while (text.size() > kWidth && row_ <= kLastRow) {
-      size_t gap = text.rfind("   ", kWidth - 3);
+      size_t gap = text.rfind("   ", kWidth - 3), skip = 3;
+      if (gap == std::string_view::npos || gap == 0) gap = text.rfind(' ', kWidth - 1), skip = 1;
       if (gap == std::string_view::npos || gap == 0) break;
       put(text.substr(0, gap));
-      text.remove_prefix(gap + 3);
+      text.remove_prefix(gap + skip);
       indent_ = 2;
     }
     put(text.substr(0, kWidth - indent_));

@@ -197,7 +197,8 @@ TEST_F(ReportPrograms, MonthReportsNeedASelectedMonth) {
   EXPECT_NE(screen_of(MTHRUN, "").find("MTHSEL"), std::string::npos);
   EXPECT_NE(screen_of(OCHGMON, "").find("MTHSEL"), std::string::npos);
   // December 2026 (the month and year proposed): its records selected.
-  screen_of(MTHSEL, "{Enter}{Enter}{Enter}");
+  std::string selected = screen_of(MTHSEL, "{Enter}{Enter}{Enter}");
+  EXPECT_NE(selected.find("them."), std::string::npos) << selected;
   std::string first;
   std::vector<Entry> month;
   ASSERT_EQ(read_entry_file(kMonthFile, &first, &month), "");
