@@ -27,9 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (h.status != backup::TarHeaderStatus::kMember) continue;
     if (!backup::tar_name_problem(h.member.name).empty()) continue;
     const std::string& n = h.member.name;
-    if (n.empty() || n[0] == '/' || n.find("../") != std::string::npos || n == ".." ||
-        (n.size() >= 3 && n.compare(n.size() - 3, 3, "/..") == 0))
-      __builtin_trap();
+    if (n.empty() || n[0] == '/') __builtin_trap();
+    // ".." only as a whole part: "OPTIONS../L" stays inside.
+    for (size_t start = 0; start <= n.size();) {
+      size_t slash = n.find('/', start);
+      if (slash == std::string::npos) slash = n.size();
+      if (n.compare(start, slash - start, "..") == 0) __builtin_trap();
+      start = slash + 1;
+    }
   }
   if (mem.open_count() != 0) __builtin_trap();
   return 0;
