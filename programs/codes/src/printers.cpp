@@ -19,6 +19,40 @@ namespace {
 
 bool accepts(int k) { return k == key::kEnter || k == key::kCtrlEnter || k == key::kEditAll; }
 
+// The key loop of a memory-file window: Ctrl-Enter takes every field, Esc on
+// the first field or Ctrl-Esc leaves, the pause saves through `save` (which
+// tells the user of a failure itself) and the last field ends it done.
+void run_memory_window(Runtime& rt, EntryScreen& scr, FieldId first, FieldId pause_field,
+                       FieldId last, int (*save)()) {
+  for (;;) {
+    scr.clear_alerts();
+    scr.alert(key::kCtrlEnter);
+    scr.alert(key::kCtrlEsc);
+    scr.accept();
+    const int k = rt.last_key();
+    const int fld = scr.field();
+    if (k == key::kCtrlEsc) break;
+    if (scr.alerted() && k == key::kCtrlEnter) {
+      scr.update();
+      scr.select();
+      scr.select_all();
+      continue;
+    }
+    if (fld == first) {
+      if (k == key::kEsc) break;
+    } else if (fld == pause_field) {
+      if (!accepts(k)) {
+        rt.beep();
+        scr.select(pause_field);
+      }
+      (void)save();
+    } else if (fld == last) {
+      FORM_ACTION = form_action::kDone;
+      break;
+    }
+  }
+}
+
 FieldSpec hidden(int row = 0, int col = 0) {
   FieldSpec f;
   f.kind = FieldKind::kHidden;
@@ -312,33 +346,7 @@ void UMEN_NAME() {
   rt.screen().hide_cursor();
   (void)MEMCLR3();  // a failure is told to the user by the procedure
   scr.show();
-  for (;;) {
-    scr.clear_alerts();
-    scr.alert(key::kCtrlEnter);
-    scr.alert(key::kCtrlEsc);
-    scr.accept();
-    const int k = rt.last_key();
-    const int fld = scr.field();
-    if (k == key::kCtrlEsc) break;
-    if (scr.alerted() && k == key::kCtrlEnter) {
-      scr.update();
-      scr.select();
-      scr.select_all();
-      continue;
-    }
-    if (fld == first) {
-      if (k == key::kEsc) break;
-    } else if (fld == pause_field) {
-      if (!accepts(k)) {
-        rt.beep();
-        scr.select(pause_field);
-      }
-      (void)MEMSAVE3();  // a failure is told to the user by the procedure
-    } else if (fld == last) {
-      FORM_ACTION = form_action::kDone;
-      break;
-    }
-  }
+  run_memory_window(rt, scr, first, pause_field, last, MEMSAVE3);
   scr.close();
 }
 
@@ -377,33 +385,7 @@ void LSR_FLAG() {
   rt.screen().hide_cursor();
   (void)MEMCLR4();  // a failure is told to the user by the procedure
   scr.show();
-  for (;;) {
-    scr.clear_alerts();
-    scr.alert(key::kCtrlEnter);
-    scr.alert(key::kCtrlEsc);
-    scr.accept();
-    const int k = rt.last_key();
-    const int fld = scr.field();
-    if (k == key::kCtrlEsc) break;
-    if (scr.alerted() && k == key::kCtrlEnter) {
-      scr.update();
-      scr.select();
-      scr.select_all();
-      continue;
-    }
-    if (fld == first) {
-      if (k == key::kEsc) break;
-    } else if (fld == pause_field) {
-      if (!accepts(k)) {
-        rt.beep();
-        scr.select(pause_field);
-      }
-      (void)MEMSAVE4();  // a failure is told to the user by the procedure
-    } else if (fld == last) {
-      FORM_ACTION = form_action::kDone;
-      break;
-    }
-  }
+  run_memory_window(rt, scr, first, pause_field, last, MEMSAVE4);
   scr.close();
 }
 
